@@ -17,6 +17,8 @@ struct FaultKnobs {
     int dropEveryNthByte = 0;          // lose every n-th received byte (0: none)
     int dropOneIn = 0;                 // lose each received byte with probability 1/n (0: none)...
     std::uint64_t dropSeed = 1;        // ...drawn from this seed, so a run can be had again
+    int replyDropOneIn = 0;            // lose each byte the processor sends with probability 1/n (0: none)...
+    std::uint64_t replyDropSeed = 1;   // ...drawn from this seed, apart from the received bytes' draws
     std::int64_t silentAfterBytes = -1;  // fall silent (as `silent`) after this many received bytes
 };
 

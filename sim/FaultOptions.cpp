@@ -29,7 +29,7 @@ bool FaultOptions::any() const {
     const FaultKnobs none;
     return line.silent || line.replyDelayMs != none.replyDelayMs || line.splitReplies || line.garbleReplies ||
            line.crBeforeLf || line.disconnectAfterBytes >= 0 || line.dropEveryNthByte > 0 || line.dropOneIn > 0 ||
-           line.silentAfterBytes >= 0 || rejectWrites > 0 || badReadBacks > 0 || wrongEchoes > 0 ||
+           line.replyDropOneIn > 0 || line.silentAfterBytes >= 0 || rejectWrites > 0 || badReadBacks > 0 || wrongEchoes > 0 ||
            ignoreSetsCount > 0;
 }
 
@@ -73,6 +73,15 @@ int ParseFaultOption(int argc, char** argv, int& i, FaultOptions& out, std::stri
         out.line.dropOneIn = static_cast<int>(v);
     }
     else if (a == "--drop-seed") { if (!value(v)) return -1; out.line.dropSeed = static_cast<std::uint64_t>(v); }
+    else if (a == "--reply-drop-random") {
+        if (!value(v)) return -1;
+        if (v < 2 || v > 1000000000) {
+            error = "--reply-drop-random: N must be from 2 to 1000000000";
+            return -1;
+        }
+        out.line.replyDropOneIn = static_cast<int>(v);
+    }
+    else if (a == "--reply-drop-seed") { if (!value(v)) return -1; out.line.replyDropSeed = static_cast<std::uint64_t>(v); }
     else if (a == "--reject") { if (!value(v)) return -1; out.rejectWrites = static_cast<int>(v); }
     else if (a == "--bad-read-back") { if (!value(v)) return -1; out.badReadBacks = static_cast<int>(v); }
     else if (a == "--bad-read-address") { if (!value(v, true)) return -1; out.badReadAddress = v; }
@@ -102,6 +111,8 @@ const char* FaultOptionsHelp() {
            "  --drop-every N        lose every N-th received byte (N >= 2; 1000: one in a thousand)\n"
            "  --drop-random N       lose each received byte with probability 1/N, at random (N >= 2)\n"
            "  --drop-seed S         the seed of --drop-random's draws (default 1): the same seed, the same losses\n"
+           "  --reply-drop-random N lose each byte the processor sends with probability 1/N, at random (N >= 2)\n"
+           "  --reply-drop-seed S   the seed of --reply-drop-random's draws (default 1)\n"
            "Faults of Halvane's processor (--dialect halvane):\n"
            "  --reject K            reject the next K DSP word writes with \"Invalid Command\"\n"
            "  --bad-read-back K     answer K reads of one DSP address with a wrong word\n"

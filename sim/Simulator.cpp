@@ -57,6 +57,8 @@ void Simulator::setFaults(const FaultKnobs& knobs) {
     // The random loss starts its sequence again only when it is set anew, so
     // setting another knob mid-run does not repeat the losses already had.
     if (knobs.dropOneIn != faults_.dropOneIn || knobs.dropSeed != faults_.dropSeed) dropDraws_.seed(knobs.dropSeed);
+    if (knobs.replyDropOneIn != faults_.replyDropOneIn || knobs.replyDropSeed != faults_.replyDropSeed)
+        replyDropDraws_.seed(knobs.replyDropSeed);
     faults_ = knobs;
 }
 
@@ -137,6 +139,13 @@ void Simulator::queueReply(std::string bytes, bool isLine) {
         // Not insert(size - 1, ...): GCC 12 reports a false -Wrestrict for it at -O2.
         bytes.pop_back();
         bytes += "\r\n";
+    }
+    if (faults_.replyDropOneIn > 0) {
+        // Lost on the wire, so after everything the processor put into the
+        // reply; a line end can go too.
+        const auto n = static_cast<std::uint64_t>(faults_.replyDropOneIn);
+        std::erase_if(bytes, [&](char) { return replyDropDraws_() % n == 0; });
+        if (bytes.empty()) return;
     }
 
     std::int64_t due = (arrivalMs_ >= 0 ? arrivalMs_ : clock_.nowMs()) + faults_.replyDelayMs;

@@ -127,6 +127,7 @@ private:
     std::uint32_t garbleSeed_ = 12345;
     std::int64_t inputCount_ = 0;
     std::mt19937_64 dropDraws_{FaultKnobs{}.dropSeed};  // FaultKnobs::dropOneIn's draws
+    std::mt19937_64 replyDropDraws_{FaultKnobs{}.replyDropSeed};  // FaultKnobs::replyDropOneIn's draws
     std::string lastLine_;
 
     bool paced_ = false;

@@ -146,6 +146,38 @@ TEST(Simulator, RandomLossIsItsSeedsAndOnlyItsSeeds) {
     EXPECT_LT(lost, 420);
 }
 
+// Reply loss has draws of its own: the commands all arrive, and what comes
+// back is the same for the same seed.
+TEST(Simulator, ReplyLossIsItsSeedsAndSparesWhatArrives) {
+    const auto heard = [](std::uint64_t seed) {
+        sim::Simulator sim(std::make_unique<sim::IdentDialect>("Vux500 v1.00", LineSettings::eightN2(19200)));
+        EXPECT_TRUE(sim.start()) << sim.error();
+        auto k = sim.faults();
+        k.replyDropOneIn = 10;
+        k.replyDropSeed = seed;
+        sim.setFaults(k);
+        SerialLine line;
+        EXPECT_TRUE(line.open(sim.slavePath()));
+        EXPECT_TRUE(line.configure(LineSettings::eightN2(19200)));
+        std::string got;
+        for (int i = 0; i < 300; ++i) {
+            EXPECT_TRUE(line.writeAll("?\n"));
+            EXPECT_TRUE(WaitUntil([&] { return sim.caughtUp(); }, 10000));
+            char buf[64];
+            const long n = line.readAvailable(buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(sim.log().texts().size(), 300u);
+        return got;
+    };
+    const std::string first = heard(7);
+    EXPECT_EQ(heard(7), first);
+    EXPECT_NE(heard(8), first);
+    const double lost = 300.0 * 13 - static_cast<double>(first.size());  // "Vux500 v1.00\n"
+    EXPECT_GT(lost, 300);
+    EXPECT_LT(lost, 490);
+}
+
 // Caught up, the simulator has handled every byte the program wrote, also
 // bytes the kernel still held on their way to its side when asked, and has
 // written the answer: the answer is there to read at once.
