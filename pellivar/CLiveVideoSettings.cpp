@@ -17,10 +17,9 @@ CLiveVideoSettings::CLiveVideoSettings(UnitLink* link) {
 
 void CLiveVideoSettings::SetSource(int source) {
     TiXmlSourceSettings::SetSource(source);
-    for (SubscribedInt* v : list_) {
-        v->SetChannel(source);
-        v->SubscribeReplies();
-    }
+    // The values take no reply themselves: a value heard from the unit
+    // enters them only once the read-back has confirmed it (ReadBack).
+    for (SubscribedInt* v : list_) v->SetChannel(source);
 }
 
 void CLiveVideoSettings::QueryAll() {

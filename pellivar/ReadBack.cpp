@@ -39,37 +39,44 @@ void ReadBack::SubscribeFor(const std::string& key) {
     if (link_.Subscribe(item)) subscriptions_.push_back(std::move(item));
 }
 
-void ReadBack::AddSet(std::string name, const std::string& set, const std::string& query, Shown shown) {
+void ReadBack::AddSet(std::string name, const std::string& set, const std::string& query, Shown shown,
+                      SubscribedInt* value) {
     const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
     const auto q = query.find('?');
     // "<pp>s<ch><value>" against "<pp>?<ch>": the reply is the key and the value.
     if (key.empty() || set.size() < key.size() + 1 || set.compare(0, q, query, 0, q) != 0 || set[q] != 's' ||
         set.compare(q + 1, key.size() - q, key, q) != 0)
         return;
-    AddItem({std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown)});
+    Item item{std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown), value};
+    AddItem(std::move(item));
 }
 
-void ReadBack::AddDoubtfulSet(std::string name, const std::string& set, const std::string& query, Shown shown) {
+void ReadBack::AddWatched(std::string name, const std::string& set, const std::string& query, Shown shown,
+                          SubscribedInt* value) {
     const std::size_t before = items_.size();
-    AddSet(std::move(name), set, query, std::move(shown));
+    AddSet(std::move(name), set, query, std::move(shown), value);
     if (items_.size() == before) return;
     items_.back().state = State::Confirmed;
-    items_.back().doubtful = true;
+    items_.back().watched = true;
 }
 
-std::size_t ReadBack::Doubt() {
-    std::size_t doubted = 0;
-    for (Entry& e : items_) {
-        if (!e.doubtful) continue;
-        e.doubtful = false;
-        if (e.state != State::Confirmed) continue;
-        e.state = State::Unchecked;
-        ++doubted;
-    }
-    return doubted;
+// A set command sets the value whose set start ("fes9") begins what the
+// unit hears, when more follows. With one of the command's first bytes
+// lost, that start can be another value's.
+void ReadBack::Reached(const std::string& command) {
+    for (const std::size_t length : setStartLengths_)
+        for (std::size_t lost = 0; lost <= length && command.size() >= length + 2; ++lost) {
+            // The first `length` bytes the unit hears with byte `lost` gone.
+            const std::string heard = command.substr(0, lost) + command.substr(lost + 1, length - lost);
+            const auto it = bySetStart_.find(heard);
+            if (it != bySetStart_.end() && items_[it->second].state == State::Confirmed)
+                items_[it->second].state = State::Unchecked;
+        }
 }
 
-void ReadBack::AddItem(Item item) {
+void ReadBack::Sent(const std::string& command) { Reached(command); }
+
+void ReadBack::AddItem(Item item, bool watched) {
     const std::string key = item.key;
     if (key.empty() || byKey_.count(key) != 0) return;
     byKey_[key] = items_.size();
@@ -87,20 +94,21 @@ void ReadBack::AddItem(Item item) {
     SubscribeFor(key);
     Entry entry;
     entry.item = std::move(item);
+    entry.watched = watched;
     items_.push_back(std::move(entry));
 }
 
-void ReadBack::AddValue(std::string name, const SubscribedInt& value, Shown shown) {
+void ReadBack::AddValue(std::string name, SubscribedInt& value, Shown shown) {
     const CommandSpec& c = value.Command();
     if (c.Prefix().empty()) return;
-    AddSet(std::move(name), c.BuildSet(value.Value()), c.BuildQuery(), std::move(shown));
+    AddSet(std::move(name), c.BuildSet(value.Value()), c.BuildQuery(), std::move(shown), &value);
 }
 
-void ReadBack::AddQuery(std::string name, const SubscribedInt& value) {
+void ReadBack::AddQuery(std::string name, SubscribedInt& value) {
     const std::string query = value.Command().BuildQuery();
     const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
     if (key.empty()) return;
-    AddItem({std::move(name), query, key, {}, {}, false, true, {}});
+    AddItem({std::move(name), query, key, {}, {}, false, true, {}, &value});
 }
 
 void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& curveName, int slots) {
@@ -135,42 +143,34 @@ std::size_t ReadBack::QueueQueries() {
         e.asked = e.Open();
         if (!e.asked) continue;
         e.got.clear();
-        e.state = State::NoReply;
+        e.agreed = false;
+        if (e.state != State::Unsettled) e.state = State::NoReply;
         link_.UpdateUnitWithString(e.item.query);
+        // A retrieved value that has no answer yet needs two.
+        if (e.item.anyReply && e.heard.empty()) link_.UpdateUnitWithString(e.item.query);
         ++queued;
     }
     return queued;
 }
 
-void ReadBack::Settle() {
+bool ReadBack::Settle() {
     for (Entry& e : items_) e.asked = false;
-}
-
-std::vector<std::string> ReadBack::HeardWithOneLost(const std::string& sent) {
-    std::vector<std::string> heard;
-    heard.reserve(sent.size());
-    for (std::size_t lost = 0; lost < sent.size(); ++lost) heard.push_back(sent.substr(0, lost) + sent.substr(lost + 1));
-    return heard;
+    ++rounds_;
+    return Outstanding() > 0 && rounds_ <= kMaxResends;
 }
 
 std::size_t ReadBack::QueueResends() {
     std::size_t again = 0;
-    std::vector<std::size_t> touched;
     for (Entry& e : items_) {
         if (!e.Open() || e.item.resend.empty()) continue;
-        for (const std::string& command : e.item.resend) {
-            link_.UpdateUnitWithString(command);
-            for (const std::string& variant : HeardWithOneLost(command)) {
-                for (const std::size_t length : setStartLengths_) {
-                    const auto it = bySetStart_.find(variant.substr(0, length));
-                    if (it != bySetStart_.end()) touched.push_back(it->second);
-                }
-            }
-        }
+        for (const std::string& command : e.item.resend) link_.UpdateUnitWithString(command);
         ++again;
     }
-    for (const std::size_t i : touched)
-        if (items_[i].state == State::Confirmed) items_[i].state = State::Unchecked;
+    // What the commands sent again could have reached with a byte lost is
+    // read again (also the values just sent, which stay open).
+    for (Entry& e : items_)
+        if (e.Open() && !e.item.resend.empty())
+            for (const std::string& command : e.item.resend) Reached(command);
     return again;
 }
 
@@ -187,19 +187,22 @@ void ReadBack::Withdraw(std::size_t i) {
     if (i < items_.size()) items_[i].state = State::Withdrawn;
 }
 
-bool ReadBack::SameAnswer(const Item& item, const std::string& got) {
-    if (item.anyReply) return !got.empty();
-    const std::string& expected = item.expected;
-    long long a = 0, b = 0;
-    if (asNumber(expected, a) && asNumber(got, b)) return a == b;
-    return expected.size() == got.size() &&
-           std::equal(expected.begin(), expected.end(), got.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+bool ReadBack::SameText(const Item& item, const std::string& a, const std::string& b) {
+    long long x = 0, y = 0;
+    if (!item.curvePoint && asNumber(a, x) && asNumber(b, y)) return x == y;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
+               return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
            });
 }
 
-// The longest key that begins the line names the value; the last reply of a
-// round counts (a repeated query answers again).
+void ReadBack::Tell(const Entry& e, const std::string& text) {
+    if (e.item.value != nullptr) e.item.value->OnReply(e.item.key + text);
+}
+
+// The longest key that begins the line names the value. A sent value is
+// confirmed by an answer equal to it; any other value the unit is taken to
+// hold only once two answers agree on it, and only then does the page take
+// it. The last reply of a round counts (a repeated query answers again).
 void ReadBack::OnControlRequestCompleted(const std::string& reply) {
     std::string line = reply;
     while (!line.empty() && (line.back() == '\r' || line.back() == ';')) line.pop_back();
@@ -209,8 +212,25 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
         if (it == byKey_.end()) continue;
         Entry& e = items_[it->second];
         if (!e.asked || e.state == State::Withdrawn) return;
-        e.got = line.substr(length);
-        e.state = SameAnswer(e.item, e.got) ? State::Confirmed : State::Differs;
+        const std::string text = line.substr(length);
+        if (text.empty()) return;  // the key alone says nothing
+        const bool agrees = std::any_of(e.heard.begin(), e.heard.end(),
+                                        [&](const std::string& h) { return SameText(e.item, h, text); });
+        if (e.heard.size() < 8) e.heard.push_back(text);
+        e.got = text;
+        if (e.item.anyReply) {
+            if (e.state == State::Confirmed) return;
+            e.state = agrees ? State::Confirmed : State::Unsettled;
+            if (agrees) Tell(e, text);
+        } else if (SameText(e.item, e.item.expected, text)) {
+            e.state = State::Confirmed;
+            e.agreed = false;
+            Tell(e, e.item.expected);
+        } else {
+            e.state = State::Differs;
+            e.agreed = agrees;
+            if (agrees) Tell(e, text);
+        }
         return;
     }
 }
@@ -238,18 +258,23 @@ std::string ReadBack::Lines(const std::function<std::string(const Entry&)>& line
 std::string ReadBack::Report() const {
     std::size_t differ = 0, silent = 0;
     for (const Entry& e : items_)
-        if (e.Open()) (e.state == State::Differs ? differ : silent) += 1;
+        if (e.Open()) (e.agreed ? differ : silent) += 1;
     if (differ + silent == 0) return {};
     return std::to_string(differ + silent) + " value(s) in the unit may differ from what was sent (" +
            std::to_string(differ) + " read back different, " + std::to_string(silent) + " not confirmed):" +
            Lines([](const Entry& e) {
                return "sent " + AsShown(e.item, e.item.expected) +
-                      (e.state == State::Differs ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
+                      (e.agreed ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
            });
 }
 
 std::string ReadBack::Unanswered() const {
-    return Lines([](const Entry&) { return std::string("no reply"); });
+    return Lines([](const Entry& e) {
+        if (e.heard.empty()) return std::string("no reply");
+        std::string text = "answered ";
+        for (std::size_t i = 0; i < e.heard.size(); ++i) text += (i == 0 ? "" : ", then ") + AsShown(e.item, e.heard[i]);
+        return text + ", no two alike";
+    });
 }
 
 }  // namespace pellivar

@@ -14,20 +14,27 @@
 
 namespace pellivar {
 
-// What a bulk send left in the processor, read back with the program's own
-// queries. The processor acknowledges nothing it is sent, and a byte lost on
-// the line turns "fas03" into "as03" (ignored) or "fPs115" into "fPs15" (the
-// wrong value): only asking shows what arrived. Each checked value knows its
-// query, the reply it expects and the commands that send it again; values
-// that come back different, or not at all, are sent again a bounded number
-// of times and whatever still differs is named to the user.
+// What the processor holds, read with the program's own queries. The
+// processor acknowledges nothing it is sent, and a byte lost on the line
+// turns "fas03" into "as03" (ignored) or "fPs115" into "fPs15" (the wrong
+// value): only asking shows what arrived. A reply has no check of its own
+// either: "fe0100" that lost a digit reads "fe010", and "fe019" that lost
+// its channel character reads as source 1's "fe19". So a value heard is
+// taken as the unit's only when one lost byte cannot have made it: an
+// answer equal to what was sent, or two answers that agree. An answer
+// that no query of this check awaits changes nothing.
 //
-// The check subscribes its own reply items; replies also reach the values'
-// own subscriptions, so the caller keeps the document's values and puts them
-// back afterwards (the document holds what was to be sent).
+// This is the one place that decides when a value heard is the unit's and
+// what a send could have reached. Bulk sends (Load, Advanced Upload), Get
+// and the read-back of single edits all run their rounds through it: each
+// round asks what is still open, a value that came back different or not
+// at all is sent again (at most kMaxResends times), and whatever is still
+// open after the last round is named to the user. A value the unit
+// confirmed enters its page (the SubscribedInt given with it); the pages'
+// values take no reply any other way.
 //
-// A retrieval uses it too: its items expect no particular value, any reply
-// answers them, and what gave none is asked again.
+// A retrieval (Get) uses it too: its items expect no particular value, and
+// two answers that agree confirm one.
 class ReadBack final : public ReplyWindow {
 public:
     // A reply's text (after the key) as the user reads the value.
@@ -39,13 +46,15 @@ public:
         std::string expected; // the reply's text after the key
         std::vector<std::string> resend;
         bool curvePoint = false;  // the texts are "xxxyyy" in hex, or "AAAAAA" past the end
-        bool anyReply = false;    // retrieved, not sent: every reply with a value answers it
+        bool anyReply = false;    // retrieved, not sent: two answers that agree confirm it
         Shown shown;              // empty: the text as it came
+        SubscribedInt* value = nullptr;  // the page's value, told what the unit confirmed
     };
+    // Unsettled: answers came, no two of them agree (a retrieved value).
     // Withdrawn: no longer checked (a newer edit of the value replaced it).
-    enum class State { Unchecked, Confirmed, Differs, NoReply, Withdrawn };
+    enum class State { Unchecked, Confirmed, Differs, Unsettled, NoReply, Withdrawn };
 
-    // How often a value is sent again before it is reported.
+    // How often a value is sent again (or asked again) before it is reported.
     static constexpr int kMaxResends = 3;
     // How many values a report names before it only counts the rest.
     static constexpr std::size_t kNamesShown = 12;
@@ -57,19 +66,21 @@ public:
 
     // An item from a set command "<pp>s<ch><value>" and its query
     // "<pp>?<ch>": the reply "<pp><ch><value>" is expected.
-    void AddSet(std::string name, const std::string& set, const std::string& query, Shown shown = {});
-    void AddValue(std::string name, const SubscribedInt& value, Shown shown = {});
-    // A value a lost byte may have reached on its way to another: taken as
-    // confirmed, and asked only once Doubt() is called.
-    void AddDoubtfulSet(std::string name, const std::string& set, const std::string& query, Shown shown = {});
-    // The line lost something: the doubtful values are asked at the next
-    // round (and sent again where they differ). Returns how many.
-    std::size_t Doubt();
-    // What the unit hears of `sent` when one of its bytes is lost, for each
-    // byte in turn.
-    static std::vector<std::string> HeardWithOneLost(const std::string& sent);
+    void AddSet(std::string name, const std::string& set, const std::string& query, Shown shown = {},
+                SubscribedInt* value = nullptr);
+    void AddValue(std::string name, SubscribedInt& value, Shown shown = {});
+    // Another value that a send may reach with one byte lost ("fes091"
+    // heard as "fes91" sets source 9): taken as holding `set` until a send
+    // told with Sent(), or one sent again, could have reached it; then it
+    // is asked, and put back as `set` where it differs. A key already
+    // checked is not watched again.
+    void AddWatched(std::string name, const std::string& set, const std::string& query, Shown shown,
+                    SubscribedInt* value);
+    // A command sent before the check: the watched values it could have
+    // reached are asked at the next round.
+    void Sent(const std::string& command);
     // A value to be retrieved: its query, answered by any reply.
-    void AddQuery(std::string name, const SubscribedInt& value);
+    void AddQuery(std::string name, SubscribedInt& value);
     // The first `slots` slots of a curve as it was sent (named "<curveName>,
     // point <n>" from 1): a point below the count, the "past the end"
     // answer above it. A slot that differs sends the point and the curve's
@@ -83,13 +94,20 @@ public:
     State state(std::size_t i) const { return items_[i].state; }
     // The reply text the unit gave last (after the key), empty without one.
     const std::string& got(std::size_t i) const { return items_[i].got; }
+    // Whether the unit's value, though not what was sent, is confirmed
+    // (two answers agreed on got()).
+    bool UnitHolds(std::size_t i) const { return items_[i].agreed; }
 
-    // Queues the query of every value not yet confirmed; the replies that
-    // come until Settle() decide. Returns how many were queued.
+    // Queues the query of every value not yet confirmed (a retrieved one
+    // with no answer yet twice, so that a clean line confirms it in one
+    // round); the replies that come until Settle() decide. Returns how many
+    // values were asked.
     std::size_t QueueQueries();
     // The round's replies are in (its end marker came back): a value that
-    // gave no reply stays unconfirmed.
-    void Settle();
+    // gave no reply stays unconfirmed. True when values are still open and
+    // rounds are left: the caller then runs another round (QueueResends,
+    // QueueQueries).
+    bool Settle();
     // Queues the commands of every value that differs or gave no reply;
     // returns how many values are sent again. A command that loses one byte
     // on the way can become another value's set ("fXsd101" turns into
@@ -101,13 +119,15 @@ public:
     // Values asked in the current round whose reply has not come yet.
     std::size_t Awaited() const;
     // Values the check no longer follows: they count as neither confirmed
-    // nor outstanding, and are neither asked nor sent again.
+    // nor outstanding, are neither asked nor sent again, and tell their
+    // page nothing more.
     void Withdraw(std::size_t i);
     // Empty when every value is confirmed; otherwise how many differ from
     // what was sent and which.
     std::string Report() const;
-    // The values still without a reply, one line each ("\n<name>: no
-    // reply"), the first kNamesShown of them.
+    // The values a retrieval could not confirm, one line each ("\n<name>:
+    // no reply", or the answers that did not agree), the first kNamesShown
+    // of them.
     std::string Unanswered() const;
 
     void OnControlRequestCompleted(const std::string& reply) override;
@@ -118,19 +138,26 @@ private:
         State state = State::Unchecked;
         bool asked = false;  // queried in the current round
         std::string got;
-        bool doubtful = false;  // confirmed until doubted
+        std::vector<std::string> heard;  // every answer of this check, oldest first
+        bool agreed = false;   // got is confirmed as the unit's (two answers agree)
+        bool watched = false;  // confirmed until a send could have reached it
         bool Open() const { return state != State::Confirmed && state != State::Withdrawn; }
     };
-    void AddItem(Item item);
+    void AddItem(Item item, bool watched = false);
+    // Puts what could have been reached by `command` on the list to ask.
+    void Reached(const std::string& command);
+    // The page's value takes what the unit holds.
+    static void Tell(const Entry& e, const std::string& text);
     // A reply text as the user reads it: a curve point as "(x, y)".
     static std::string AsShown(const Item& item, const std::string& text);
-    static bool SameAnswer(const Item& item, const std::string& got);
+    static bool SameText(const Item& item, const std::string& a, const std::string& b);
     // Up to kNamesShown lines of the open items, then how many more.
     std::string Lines(const std::function<std::string(const Entry&)>& line) const;
     void SubscribeFor(const std::string& key);
 
     UnitLink& link_;
     std::vector<Entry> items_;
+    int rounds_ = 0;  // rounds settled
     std::map<std::string, std::size_t> byKey_;
     // By the start of the value's set command ("fcs3" for the key "fc3").
     std::map<std::string, std::size_t> bySetStart_;

@@ -12,43 +12,33 @@ SettledEdits::SettledEdits(CTessikCommunicator& communicator, UnitLink& link, st
 
 SettledEdits::~SettledEdits() = default;
 
-void SettledEdits::Edited(const std::string& key, Adder add, int curve, std::map<std::string, Adder> reached) {
+void SettledEdits::Edited(const std::string& key, Adder add, int curve, const std::string& send,
+                          std::vector<Neighbour> others) {
     // Nothing reached a unit that is not there.
     if (!communicator_.GetPort().IsConnected()) return;
     const bool was = Busy();
     // A drag's earlier steps may have reached other sources than its last.
+    std::vector<std::string> sends;
     const auto before = pending_.find(key);
-    if (before != pending_.end()) reached.merge(before->second.reached);
+    if (before != pending_.end()) sends = std::move(before->second.sends);
+    if (!send.empty() && std::find(sends.begin(), sends.end(), send) == sends.end()) sends.push_back(send);
     pending_.insert_or_assign(key, Pending{std::move(add),
                                            platform::Deadline(communicator_.GetPort().clock(), settleMs_), curve,
-                                           std::move(reached)});
+                                           std::move(sends), std::move(others)});
+    WithdrawSuperseded();
     if (!was && busy_) busy_();
 }
 
-void SettledEdits::ValueSent(const SubscribedInt& value, std::string name, ReadBack::Shown shown,
+void SettledEdits::ValueSent(SubscribedInt& value, std::string name, ReadBack::Shown shown,
                              const std::vector<Neighbour>& others) {
     const CommandSpec& c = value.Command();
     if (c.Prefix().empty()) return;
     const std::string set = c.BuildSet(value.Value());
-    const std::vector<std::string> heard = ReadBack::HeardWithOneLost(set);
-    const auto reaches = [&](const std::string& start) {
-        return std::any_of(heard.begin(), heard.end(), [&](const std::string& h) {
-            return h.size() > start.size() && h.compare(0, start.size(), start) == 0;
-        });
-    };
-    std::map<std::string, Adder> reached;
-    for (const Neighbour& n : others) {
-        const CommandSpec& o = n.value->Command();
-        if (o.Prefix().empty() || o.ReplyKey() == c.ReplyKey() || !reaches(o.Prefix() + 's' + o.ChannelChar()))
-            continue;
-        reached[o.ReplyKey()] = [name = n.name(), other = o.BuildSet(n.value->Value()), query = o.BuildQuery(),
-                                 shown = n.shown](ReadBack& check) { check.AddDoubtfulSet(name, other, query, shown); };
-    }
     Edited("value " + c.ReplyKey(),
-           [name = std::move(name), set, query = c.BuildQuery(), shown = std::move(shown)](ReadBack& check) {
-               check.AddSet(name, set, query, shown);
+           [name = std::move(name), set, query = c.BuildQuery(), shown = std::move(shown), &value](ReadBack& check) {
+               check.AddSet(name, set, query, shown, &value);
            },
-           -1, std::move(reached));
+           -1, set, others);
 }
 
 void SettledEdits::PointSent(int curve, int index, const CGammaList& list, std::string curveName) {
@@ -100,21 +90,32 @@ void SettledEdits::Start() {
         const std::size_t first = check_->size();
         const Pending& p = pending_.at(key);
         p.add(*check_);
-        const int curve = p.curve;
-        checked_.push_back({key, curve, first, check_->size()});
-        // Past the edit's own items: a newer edit withdraws them, not these.
-        for (const auto& entry : p.reached) entry.second(*check_);
-        pending_.erase(key);
-        if (curve >= 0 && curves_ != nullptr) curves_->HoldReplies(curve);
+        checked_.push_back({key, p.curve, first, check_->size()});
+        if (p.curve >= 0 && curves_ != nullptr) curves_->HoldReplies(p.curve);
     }
+    // Past the edits' own items: a newer edit withdraws them, not these.
+    for (const std::string& key : settled) {
+        const Pending& p = pending_.at(key);
+        for (const Neighbour& n : p.others) {
+            const CommandSpec& o = n.value->Command();
+            check_->AddWatched(n.name(), o.BuildSet(n.value->Value()), o.BuildQuery(), n.shown, n.value);
+        }
+        for (const std::string& send : p.sends) check_->Sent(send);
+    }
+    for (const std::string& key : settled) pending_.erase(key);
     if (check_->QueueQueries() == 0) {
         EndRound(false);
         return;
     }
     lastQuery_ = communicator_.CommandsQueued();
-    resends_ = 0;
-    doubted_ = false;
     answered_ = false;
+}
+
+void SettledEdits::WithdrawSuperseded() {
+    if (!check_) return;
+    for (const Checked& c : checked_)
+        if (Superseded(c.key))
+            for (std::size_t i = c.first; i < c.last; ++i) check_->Withdraw(i);
 }
 
 // A round is judged once every reply is in. A reply lost on the way is
@@ -135,16 +136,9 @@ std::string SettledEdits::Judge() {
             return {};
         }
     }
-    check_->Settle();
-    for (const Checked& c : checked_)
-        if (Superseded(c.key))
-            for (std::size_t i = c.first; i < c.last; ++i) check_->Withdraw(i);
-    if (check_->Outstanding() > 0 && resends_ < ReadBack::kMaxResends) {
-        ++resends_;
+    WithdrawSuperseded();
+    if (check_->Settle()) {
         check_->QueueResends();
-        // The line lost something: what a lost channel character may have
-        // set elsewhere is asked now, and put back at the next round.
-        if (!std::exchange(doubted_, true)) check_->Doubt();
         check_->QueueQueries();
         lastQuery_ = communicator_.CommandsQueued();
         answered_ = false;

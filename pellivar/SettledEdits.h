@@ -44,19 +44,18 @@ public:
 
     // The same setting of another source. A set that loses its channel
     // character on the line sets it instead ("fes091" heard as "fes91" sets
-    // AUX to 1): where a batch finds the line losing bytes, those a send
-    // could have reached so are asked too, and put back as the page shows
-    // them.
-    // Its name is made only for one a send could reach: a drag's every step
-    // passes them all.
+    // AUX to 1): those any of an edit's sends could have reached so are
+    // asked with its read-back, and put back as their pages show them.
+    // The name is made only when the edit is read back: a drag's every
+    // step passes them all.
     struct Neighbour {
-        const SubscribedInt* value;
+        SubscribedInt* value;
         std::function<std::string()> name;
         ReadBack::Shown shown;
     };
 
     // What was just sent, named as the pages name it.
-    void ValueSent(const SubscribedInt& value, std::string name, ReadBack::Shown shown = {},
+    void ValueSent(SubscribedInt& value, std::string name, ReadBack::Shown shown = {},
                    const std::vector<Neighbour>& others = {});
     void PointSent(int curve, int index, const CGammaList& list, std::string curveName);
     // The whole curve (a point added or deleted, a generated curve).
@@ -83,8 +82,10 @@ private:
         Adder add;  // the items, as the edit sent them
         platform::Deadline settles;
         int curve;  // -1 for a value
-        // Other sources' values its sends could have set, by reply key.
-        std::map<std::string, Adder> reached;
+        // A value's sets, every step of a drag, and the other sources they
+        // could have reached.
+        std::vector<std::string> sends;
+        std::vector<Neighbour> others;
     };
     // A pending edit's place in the round: items [first, last).
     struct Checked {
@@ -93,7 +94,10 @@ private:
         std::size_t first, last;
     };
 
-    void Edited(const std::string& key, Adder add, int curve = -1, std::map<std::string, Adder> reached = {});
+    void Edited(const std::string& key, Adder add, int curve = -1, const std::string& send = {},
+                std::vector<Neighbour> others = {});
+    // Withdraws from the round in flight what a newer edit replaced.
+    void WithdrawSuperseded();
     void Start();
     std::string Judge();
     // The round is over: its curves take replies again, and those the unit
@@ -114,8 +118,6 @@ private:
     std::unique_ptr<ReadBack> check_;
     std::vector<Checked> checked_;
     std::uint64_t lastQuery_ = 0;  // the communicator's number of the round's last query
-    int resends_ = 0;
-    bool doubted_ = false;  // the round's neighbours were asked
     bool answered_ = false;  // the last query was answered at the step before
 };
 

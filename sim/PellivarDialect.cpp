@@ -223,7 +223,10 @@ void PellivarDialect::onSetting(const std::string& command, Responder& out) {
     if (source < 0 || source >= kSources) return anomaly(command, "bad channel");
     if (op == '?' && command.size() == 4) {
         if (knobs_.echoQueries) out.replyLine(command);
-        out.replyLine(prefix + ch + std::to_string(value(prefix, source)));
+        if (command == knobs_.unansweredQuery) return;
+        std::string answer = prefix + ch + std::to_string(value(prefix, source));
+        if (knobs_.holdSettingAnswers) return knobs_.heldAnswers.push_back(std::move(answer));
+        out.replyLine(answer);
         return;
     }
     int v = 0;

@@ -30,6 +30,11 @@ public:
         // The next set of this prefix loses its channel character on the
         // line: "fes091" is heard as "fes91" (AUX set to 1).
         std::string loseChannelOfNextSet;
+        std::string unansweredQuery;  // a setting's query ("fc?3") the unit never answers
+        // While set, the answers to settings' queries are kept here instead
+        // of sent (the test hands them over with Simulator::inject).
+        bool holdSettingAnswers = false;
+        std::vector<std::string> heldAnswers;
     };
 
     explicit PellivarDialect(std::string model = "Tolvarine Z6 v1.31", int baud = 19200);

@@ -120,7 +120,9 @@ void CAdvancedVideoView::CheckUpload(bool sent, CheckedSendOutcome outcome, bool
     }
     GammaCurveExchange* exchange = frame_.GammaView() != nullptr ? &frame_.GammaView()->Exchange() : nullptr;
     if (exchange != nullptr) exchange->Unsubscribe();
-    if (sent) outcome = CheckWhatWasSent(app_, &frame_, check, kRetrievePause, kUploadPause);
+    if (sent)
+        outcome = CheckWithTheUnit(app_, &frame_, check, "Please wait.... Checking data....",
+                                   "Please wait.... Sending again....", kRetrievePause, kUploadPause);
     else outcome.report = check.Report();
     if (exchange != nullptr) exchange->Subscribe();
     for (const auto& [value, was] : kept) value->SetValue(was);

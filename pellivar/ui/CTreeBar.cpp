@@ -182,8 +182,9 @@ void CTreeBar::RefreshRadios() {
     if (QAbstractButton* b = radios_->button(selected_)) b->setChecked(true);
 }
 
-// Every value is asked for; what did not come back is asked again, and
-// what still did not is named (those pages keep what they showed before).
+// Every value is asked for until two answers agree, and only then does its
+// page take it; what did not come back so is asked again, and what still
+// did not is named (those pages keep what they showed before).
 void CTreeBar::OnGet() {
     CTessikCommunicator& comm = app_.GetCommunicator();
     if (comm.QueryPower() == 0) {
@@ -197,11 +198,8 @@ void CTreeBar::OnGet() {
             const auto setting = static_cast<VideoSetting>(i);
             check.AddQuery(SettingName(s, setting), doc.GetSourceSettings(s).Value(setting));
         }
-    CheckedSendOutcome outcome;
-    const bool arrived = RunBatch(app_, &frame_, kGetPause, "Please wait.... Retrieving data....",
-                                  [&] { return check.QueueQueries() > 0; }, outcome);
-    check.Settle();
-    if (arrived) AskAgain(app_, &frame_, check, kGetPause, outcome);
+    const CheckedSendOutcome outcome = CheckWithTheUnit(app_, &frame_, check, "Please wait.... Retrieving data....",
+                                                        "Please wait.... Asking again....", kGetPause, kGetPause);
     if (outcome.lost)
         ShowErrorBox(QString(kGetLostFormat).arg(outcome.sent).arg(outcome.total).toStdString());
     else if (!outcome.aborted && check.Outstanding() > 0)
@@ -236,7 +234,9 @@ void CTreeBar::OnLoad() {
                                    doc.SetAllSources();
                                    return true;
                                }, outcome, kLoadMarkers);
-    if (sent) outcome = CheckWhatWasSent(app_, &frame_, check, kGetPause, kLoadPause);
+    if (sent)
+        outcome = CheckWithTheUnit(app_, &frame_, check, "Please wait.... Checking data....",
+                                   "Please wait.... Sending again....", kGetPause, kLoadPause);
     else outcome.report = check.Report();
     for (const auto& [value, was] : kept) value->SetValue(was);
     if (CPageView* page = frame_.CurrentView()) page->OnInitialUpdate();

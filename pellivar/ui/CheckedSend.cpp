@@ -84,31 +84,25 @@ bool RunBatch(CPellivarApp& app, QWidget* parent, int pause, const QString& text
     return arrived;
 }
 
-CheckedSendOutcome CheckWhatWasSent(CPellivarApp& app, QWidget* parent, ReadBack& check, int queryPause,
-                                    int resendPause) {
+CheckedSendOutcome CheckWithTheUnit(CPellivarApp& app, QWidget* parent, ReadBack& check, const QString& firstText,
+                                    const QString& againText, int queryPause, int resendPause) {
     CheckedSendOutcome outcome;
-    for (int round = 0;; ++round) {
-        if (!RunBatch(app, parent, queryPause, "Please wait.... Checking data....",
-                      [&] { return check.QueueQueries() > 0; }, outcome, kCheckMarkers))
+    bool first = true;
+    do {
+        const bool arrived = RunBatch(app, parent, first ? queryPause : resendPause, first ? firstText : againText,
+                                      [&] {
+                                          if (!first) check.QueueResends();
+                                          return check.QueueQueries() > 0;
+                                      },
+                                      outcome, kCheckMarkers);
+        first = false;
+        if (!arrived) {
+            check.Settle();
             break;
-        check.Settle();
-        if (check.Outstanding() == 0 || round == ReadBack::kMaxResends) break;
-        if (!RunBatch(app, parent, resendPause, "Please wait.... Sending again....",
-                      [&] { return check.QueueResends() > 0; }, outcome, kCheckMarkers))
-            break;
-    }
-    check.Settle();
+        }
+    } while (check.Settle());
     outcome.report = check.Report();
     return outcome;
-}
-
-void AskAgain(CPellivarApp& app, QWidget* parent, ReadBack& check, int pause, CheckedSendOutcome& outcome) {
-    for (int round = 0; round < ReadBack::kMaxResends && check.Outstanding() > 0; ++round) {
-        const bool arrived = RunBatch(app, parent, pause, "Please wait.... Asking again....",
-                                      [&] { return check.QueueQueries() > 0; }, outcome, kCheckMarkers);
-        check.Settle();
-        if (!arrived) return;
-    }
 }
 
 void ShowCheckedSendOutcome(const CheckedSendOutcome& outcome, const std::string& what) {

@@ -14,9 +14,10 @@ namespace pellivar::ui {
 
 class CPellivarApp;
 
-// The end of a bulk send (Load, Advanced Upload): what was sent is read back
-// with the program's own queries, what came back different or not at all is
-// sent again and read back, at most ReadBack::kMaxResends times, each batch
+// The end of a bulk send (Load, Advanced Upload), and Get: what was sent is
+// read back with the program's own queries (what was retrieved is asked
+// until two answers agree), what came back different or not at all is sent
+// again and read back, at most ReadBack::kMaxResends times, each batch
 // behind the "Exchanging Data" dialog. A clean line costs the one read-back.
 struct CheckedSendOutcome {
     bool lost = false;     // the connection went meanwhile
@@ -33,13 +34,12 @@ struct CheckedSendOutcome {
 bool RunBatch(CPellivarApp& app, QWidget* parent, int pause, const QString& text, const std::function<bool()>& queue,
               CheckedSendOutcome& outcome, int markers = 1);
 
-// The read-back rounds after a batch sent with RunBatch.
-CheckedSendOutcome CheckWhatWasSent(CPellivarApp& app, QWidget* parent, ReadBack& check, int queryPause,
-                                    int resendPause);
-
-// The rounds after a retrieval (Get): what did not come back is asked
-// again, at most ReadBack::kMaxResends times.
-void AskAgain(CPellivarApp& app, QWidget* parent, ReadBack& check, int pause, CheckedSendOutcome& outcome);
+// The rounds of a check with the unit: the first asks every value behind
+// `firstText`; each later one sends again what differs and asks again what
+// is still open, behind `againText`, until the check is settled or out of
+// rounds. The outcome's report names what the unit did not confirm.
+CheckedSendOutcome CheckWithTheUnit(CPellivarApp& app, QWidget* parent, ReadBack& check, const QString& firstText,
+                                    const QString& againText, int queryPause, int resendPause);
 
 // The box for an outcome that is not clean; nothing when it is.
 void ShowCheckedSendOutcome(const CheckedSendOutcome& outcome, const std::string& what);

@@ -1,9 +1,10 @@
 // The settings model against the simulated processor: every value's query
-// goes out on the wire and its reply comes back into the value.
+// goes out on the wire, and its replies, confirmed, come back into the value.
 
 #include "LinkFixture.h"
 #include "pellivar/CLiveVideoSettings.h"
 #include "pellivar/CustomOutputResolutionSettings.h"
+#include "pellivar/ReadBack.h"
 
 namespace pellivar::test {
 namespace {
@@ -23,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(SettingsOverLink, EverySettingsReplyUpdatesItsValueAndTellsItsObservers) {
+TEST_F(SettingsOverLink, EveryConfirmedSettingEntersItsValueAndTellsItsObserversOnce) {
     CLiveVideoSettings dvd4(link_.get()), sat2(link_.get());
     dvd4.SetSource(12);
     sat2.SetSource(16);
@@ -39,7 +40,9 @@ TEST_F(SettingsOverLink, EverySettingsReplyUpdatesItsValueAndTellsItsObservers) 
     std::vector<CountingObserver> observers(kVideoSettingCount);
     for (int i = 0; i < kVideoSettingCount; ++i) dvd4.Value(static_cast<VideoSetting>(i)).AddObserver(&observers[static_cast<std::size_t>(i)]);
 
-    dvd4.QueryAll();
+    ReadBack check(*link_);
+    for (int i = 0; i < kVideoSettingCount; ++i) check.AddQuery(kVideoSettings[static_cast<std::size_t>(i)].xmlKey, dvd4.Value(static_cast<VideoSetting>(i)));
+    check.QueueQueries();
     auto allTold = [&] {
         for (const auto& o : observers)
             if (o.count == 0) return false;
@@ -101,15 +104,26 @@ TEST_F(SettingsOverLink, EchoesAndAcknowledgementsAreHarmless) {
     CountingObserver o;
     auto& contrast = six.Value(VideoSetting::PictureImageColorContrast);
     contrast.AddObserver(&o);
-    contrast.SendQuery();
-    // The echo "fc?2" does not begin with the key "fc2"; the reply does.
+    ReadBack check(*link_);
+    check.AddQuery("contrast", contrast);
+    check.QueueQueries();
+    // The echo "fc?2" does not begin with the key "fc2"; the replies do.
     ASSERT_TRUE(poster_.drainUntil([&] { return o.count >= 1; }, 5000));
     EXPECT_EQ(contrast.Value(), 42);
+    // The acknowledgement answers no query: the value keeps what was set.
     contrast.SetValue(43);
     contrast.SendSet();
-    ASSERT_TRUE(poster_.drainUntil([&] { return o.count >= 2; }, 5000));
+    RecordingWindow after;
+    auto item = std::make_shared<SHItem>("fc2", &after);
+    ASSERT_TRUE(comm_->Subscribe(item));
+    ASSERT_TRUE(waitForRaw("fcs243;\n"));
+    ASSERT_TRUE(latch(after, "fc2END"));
+    EXPECT_EQ(after.lines.front(), "fc243");  // the acknowledgement came before
     EXPECT_EQ(contrast.Value(), 43);
-    EXPECT_EQ(raw(), "fc?2;\nfcs243;\n");
+    EXPECT_EQ(o.count, 1);
+    EXPECT_EQ(raw(), "fc?2;\nfc?2;\nfcs243;\n");
+    item->Detach();
+    comm_->Unsubscribe(item.get());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pellivar/CSItemVector.h"
 #include "pellivar/CustomOutputResolutionSettings.h"
 #include "pellivar/Poster.h"
+#include "pellivar/ReadBack.h"
 #include "pellivar/TiXmlINT.h"
 #include "tests/support/RecordingLink.h"
 
@@ -102,45 +103,36 @@ TEST(CLiveVideoSettings, QueriesAndSetsGoOutInListOrderOnTheSourcesChannel) {
     EXPECT_EQ(link.sent[18], "fosf1920\n");
 }
 
-TEST(CLiveVideoSettings, EachSourceOnlyHearsItsOwnReplies) {
+// A source's values take what the unit confirmed through a read-back, on
+// their own channel; a reply alone, asked for or not, changes none of them.
+TEST(CLiveVideoSettings, AValueTakesOnlyWhatAReadBackConfirmedOnItsChannel) {
     RecordingLink link;
     CLiveVideoSettings dvd4(&link), cd(&link);
     dvd4.SetSource(12);
+    cd.SetSource(3);
     cd.SetSource(0);
-    EXPECT_EQ(link.list->size(), 72u);
-    CountingObserver o;
-    dvd4.Value(VideoSetting::PictureImageColorContrast).AddObserver(&o);
-
-    link.list->Dispatch("fcf35");
-    link.list->Dispatch("fc022");
-    link.list->Dispatch("fmf16");  // out of range: the default
-    link.poster.drain();
-    EXPECT_EQ(dvd4.Value(VideoSetting::PictureImageColorContrast).Value(), 35);
-    EXPECT_EQ(cd.Value(VideoSetting::PictureImageColorContrast).Value(), 22);
-    EXPECT_EQ(dvd4.Value(VideoSetting::PictureMotionThreshold).Value(), 4);
-    EXPECT_EQ(o.count, 1);
-
-    // Observers hear of every reply, changed or not.
-    link.list->Dispatch("fcf35");
-    link.poster.drain();
-    EXPECT_EQ(o.count, 2);
-}
-
-TEST(CLiveVideoSettings, RebindingAndDestructionLeaveNoSubscriptionBehind) {
-    RecordingLink link;
-    {
-        CLiveVideoSettings s(&link);
-        s.SetSource(3);
-        s.SetSource(4);
-        EXPECT_EQ(link.list->size(), 36u);
-        link.list->Dispatch("fc333");  // the old source's: no longer heard
-        link.list->Dispatch("fc477");
-        link.poster.drain();
-        EXPECT_EQ(s.Value(VideoSetting::PictureImageColorContrast).Value(), 77);
-        link.list->Dispatch("fc460");  // queued when s goes away
-    }
     EXPECT_EQ(link.list->size(), 0u);
-    link.poster.drain();  // the late delivery reaches nothing
+    CountingObserver o;
+    SubscribedInt& contrast = dvd4.Value(VideoSetting::PictureImageColorContrast);
+    contrast.AddObserver(&o);
+    link.list->Dispatch("fcf35");
+    link.poster.drain();
+    EXPECT_EQ(contrast.Value(), 50);
+    EXPECT_EQ(o.count, 0);
+
+    ReadBack check(link);
+    check.AddQuery("DVD4 contrast", contrast);
+    check.AddQuery("CD motion", cd.Value(VideoSetting::PictureMotionThreshold));
+    check.AddQuery("CD contrast", cd.Value(VideoSetting::PictureImageColorContrast));
+    EXPECT_EQ(check.QueueQueries(), 3u);
+    for (const char* reply : {"fcf35", "fcf35", "fm016", "fm016", "fc022", "fc122"}) link.list->Dispatch(reply);
+    link.poster.drain();
+    EXPECT_EQ(contrast.Value(), 35);
+    EXPECT_EQ(o.count, 1);
+    EXPECT_EQ(cd.Value(VideoSetting::PictureMotionThreshold).Value(), 4);  // out of range: the default
+    EXPECT_EQ(cd.Value(VideoSetting::PictureImageColorContrast).Value(), 50);  // one answer only
+    check.Settle();
+    EXPECT_EQ(check.Outstanding(), 1u);
 }
 
 TEST(CustomOutputResolutionSettings, ChannelsDefaultsAndStandardFormats) {

@@ -22,6 +22,12 @@
 namespace pellivar::test {
 namespace {
 
+class LastLine final : public ReplyWindow {
+public:
+    void OnControlRequestCompleted(const std::string& reply) override { line = reply; }
+    std::string line;
+};
+
 using Controls = GuiFixture;
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
@@ -61,13 +67,22 @@ TEST_F(Controls, TypingSendsValidValuesAtOnceAndClampsTheRest) {
     EXPECT_EQ(raw().find("fcs5"), std::string::npos);
     QTest::mouseRelease(contrast->Slider(), Qt::LeftButton);
     EXPECT_TRUE(waitForRaw("fcs599;\n"));
-    // A reply moves the control.
-    sim_->inject("fc542\n");
-    EXPECT_TRUE(waitFor([&] { return contrast->Edit()->text() == "42"; }));
+    // A reply no query awaits moves nothing: once a line after it has been
+    // delivered, so has it.
+    LastLine after;
+    auto item = std::make_shared<SHItem>("fc5", &after);
+    ASSERT_TRUE(app_->GetCommunicator().Subscribe(item));
+    sim_->inject("fc542\nfc5END\n");
+    EXPECT_TRUE(waitFor([&] { return after.line == "fc5END"; }));
+    EXPECT_EQ(contrast->Edit()->text(), "99");
+    item->Detach();
+    app_->GetCommunicator().Unsubscribe(item.get());
 }
 
 // On a clean line a drag sends every step at once and is read back once,
-// after it settles, with no box.
+// after it settles, with no box: its value, and the sources a step that
+// lost its channel character would have set ("fes099" heard as "fes99"
+// sets AUX; from 99 down to 70, AUX, DVD4 and TV1), each asked once.
 TEST_F(Controls, ADragIsSentStepByStepAndReadBackOnceItSettles) {
     ASSERT_TRUE(connect());
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
@@ -76,13 +91,13 @@ TEST_F(Controls, ADragIsSentStepByStepAndReadBackOnceItSettles) {
     const std::size_t boxes = asks().size();
     clearRaw();
     for (int i = 0; i < 30; ++i) size->Slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_TRUE(waitForRaw("fes070;\n"));
-    const std::string drag = raw();
-    EXPECT_EQ(drag.find("fe?0"), std::string::npos) << "read back before the drag settled";
-    EXPECT_EQ(count(drag, "fes0"), 30u);
-    EXPECT_TRUE(waitForRaw("fe?0;\n"));
-    pumpFor(300);
-    EXPECT_EQ(count(raw(), "?"), 1u);
+    EXPECT_TRUE(app_->Edits().Busy());
+    ASSERT_TRUE(waitForEditsDone());
+    const std::string wire = raw();
+    EXPECT_EQ(count(wire, "fes0"), 30u);
+    EXPECT_LT(wire.find("fes070;"), wire.find('?')) << "read back before the drag settled";
+    EXPECT_EQ(count(wire, "?"), 4u) << wire;
+    for (const char* query : {"fe?0;", "fe?7;", "fe?8;", "fe?9;"}) EXPECT_EQ(count(wire, query), 1u) << query;
     EXPECT_EQ(size->Edit()->text(), "70");
     EXPECT_EQ(asks().size(), boxes);
 }
@@ -92,10 +107,12 @@ TEST_F(Controls, ADragIsSentStepByStepAndReadBackOnceItSettles) {
 // the older is read back is not undone by the older one's resends.
 TEST_F(Controls, AValueTheUnitDoesNotTakeIsNamedOnceAndShownAsTheUnitHoldsIt) {
     ASSERT_TRUE(connect());
-    dialect([](sim::PellivarDialect& d) { d.knobs().refuseSetsOf = "fe"; });
-    sim::FaultKnobs slow;
-    slow.replyDelayMs = 500;  // the second value is typed while the first is asked for
-    sim_->setFaults(slow);
+    // The second value is typed while the unit holds back its answers to
+    // the first's read-back.
+    dialect([](sim::PellivarDialect& d) {
+        d.knobs().refuseSetsOf = "fe";
+        d.knobs().holdSettingAnswers = true;
+    });
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
     CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
     ASSERT_NE(size, nullptr);
@@ -103,11 +120,15 @@ TEST_F(Controls, AValueTheUnitDoesNotTakeIsNamedOnceAndShownAsTheUnitHoldsIt) {
     clearRaw();
     size->Edit()->clear();
     QTest::keyClicks(size->Edit(), "91");
-    ASSERT_TRUE(waitForRaw("fe?0;\n"));
+    ASSERT_TRUE(waitFor([&] { return dialect([](sim::PellivarDialect& d) { return d.knobs().heldAnswers.size(); }) > 0; }));
     size->Edit()->clear();
     QTest::keyClicks(size->Edit(), "50");
-    ASSERT_TRUE(waitFor([&] { return asks().size() > boxes; }, 20000));
-    pumpFor(300);
+    for (const std::string& answer : dialect([](sim::PellivarDialect& d) {
+             d.knobs().holdSettingAnswers = false;
+             return std::exchange(d.knobs().heldAnswers, {});
+         }))
+        sim_->inject(answer + "\n");
+    ASSERT_TRUE(waitForEditsDone());
     const std::string wire = raw();
     EXPECT_EQ(wire.find("fes091", wire.find("fes050;")), std::string::npos) << wire;
     EXPECT_EQ(count(wire, "fes050;"), 1u + ReadBack::kMaxResends);

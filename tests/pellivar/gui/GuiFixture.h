@@ -126,6 +126,13 @@ protected:
     }
     std::string raw() { return testsupport::PellivarRaw(*sim_); }
     void clearRaw() { testsupport::ClearPellivarRaw(*sim_); }
+    // The program is done with its edits: none waits to settle or is read
+    // back, nothing is queued and no reply is awaited.
+    bool waitForEditsDone(int timeoutMs = 60000) {
+        CTessikCommunicator& comm = app_->GetCommunicator();
+        return waitFor([&] { return !app_->Edits().Busy() && comm.QueuedCommands() == 0 && comm.QueriesAwaitingReply() == 0; },
+                       timeoutMs);
+    }
     bool waitForRaw(const std::string& text, int timeoutMs = 5000) {
         return waitFor([&] { return raw().find(text) != std::string::npos; }, timeoutMs);
     }

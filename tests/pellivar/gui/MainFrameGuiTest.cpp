@@ -244,7 +244,7 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
     sampler.stop();
     EXPECT_EQ(title, "Exchanging Data");
     EXPECT_EQ(text, "Please wait.... Retrieving data....");
-    EXPECT_EQ(total, 17 * 36 + 1);
+    EXPECT_EQ(total, 17 * 36 * 2 + 3);  // every value asked twice, the three end markers
     EXPECT_GE(sent.size(), 3u);
     EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
     // The marker key is also source 16's input offset; the dialog closes at
@@ -257,7 +257,7 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
     EXPECT_EQ(doc.GetSourceSettings(0).Value(VideoSetting::PictureMotionThreshold).Value(), 9);
     EXPECT_EQ(doc.GetSourceSettings(16).Value(VideoSetting::FrameLock).Value(), 0);
     const std::string wire = raw();
-    EXPECT_EQ(count(wire, "?"), 17u * 36 + 1 + 1);  // the batch, its marker, the power query
+    EXPECT_EQ(count(wire, "?"), 17u * 36 * 2 + 3 + 1);  // the batch, its markers, the power query
     EXPECT_NE(wire.find("fc?3;\n"), std::string::npos);
 }
 
@@ -357,7 +357,7 @@ TEST_F(MainFrame, AGetCutShortByALostLineSaysTheValuesArePartlyOld) {
     for (const auto& a : asks())
         if (a.caption == "Error") text = a.text;
     EXPECT_EQ(text.rfind("The connection was lost during \"Get\" after ", 0), 0u) << text;
-    EXPECT_NE(text.find(" of 613 queries: the values shown are partly old"), std::string::npos) << text;
+    EXPECT_NE(text.find(" of 1227 queries: the values shown are partly old"), std::string::npos) << text;
 }
 
 TEST_F(MainFrame, OpeningOrDroppingADocumentSendsNothing) {
