@@ -46,16 +46,49 @@ protected:
         return false;
     }
 
-    // The program is done with the last edit: the line has stayed quiet
-    // for longer than a read-back takes to follow its replies.
-    void settle() {
-        CTessikCommunicator& comm = app_->GetCommunicator();
-        QElapsedTimer quiet;
-        quiet.start();
-        waitFor([&] {
-            if (comm.QueuedCommands() != 0 || comm.QueriesAwaitingReply() != 0) quiet.restart();
-            return quiet.elapsed() > 300;
-        }, 20000);
+    // The program is done with the last edit.
+    void settle() { ASSERT_TRUE(waitForEditsDone()); }
+
+    // Get's box about the values it could not read, empty when none.
+    std::string getBox() const {
+        std::string box;
+        for (const auto& a : asks())
+            if (a.text.find("did not come back") != std::string::npos) box = a.text;
+        return box;
+    }
+
+    // Each byte of the unit's replies lost with probability 1/n.
+    void loseReplyBytes(int n, std::uint64_t seed = 1) {
+        sim::FaultKnobs k;
+        k.replyDropOneIn = n;
+        k.replyDropSeed = seed;
+        sim_->setFaults(k);
+    }
+
+    // The settings whose page shows another value than the unit holds, of
+    // every source, or of one setting's.
+    std::vector<std::string> pagesNotAsTheUnit(int onlySetting = -1) {
+        std::vector<std::string> differing;
+        for (int s = 0; s < CPellivarDoc::kSources; ++s)
+            for (std::size_t i = 0; i < kVideoSettingCount; ++i) {
+                if (onlySetting >= 0 && static_cast<int>(i) != onlySetting) continue;
+                const int unit = dialect([&](sim::PellivarDialect& d) { return d.value(kVideoSettings[i].prefix, s); });
+                const int page = app_->GetCurrentDoc().GetSourceSettings(s).Value(static_cast<VideoSetting>(i)).Value();
+                if (page != unit)
+                    differing.push_back(SettingName(s, static_cast<VideoSetting>(i)) + " (page " + std::to_string(page) +
+                                        ", unit " + std::to_string(unit) + ")");
+            }
+        return differing;
+    }
+
+    // Every value of the unit one step off its default, so a value Get does
+    // not read shows.
+    void unitOneOffTheDefaults() {
+        dialect([](sim::PellivarDialect& d) {
+            for (int s = 0; s < CPellivarDoc::kSources; ++s)
+                for (const VideoSettingInfo& info : kVideoSettings)
+                    d.setValue(info.prefix, s, info.def + 1 <= info.maximum ? info.def + 1 : info.def - 1);
+        });
     }
 
     void loseEvery(int n) {
@@ -188,29 +221,42 @@ TEST_P(LossyLoad, AdvancedUploadLeavesTheUnitAsTheDocumentOrNamesWhatDiffers) {
 
 INSTANTIATE_TEST_SUITE_P(DropEvery, LossyLoad, ::testing::Values(50, 200));
 
-// Every value of the unit one step off its default, so a value Get does not
-// read shows; what the page keeps from before is named in Get's box.
+// What the page keeps from before is named in Get's box: here a value the
+// unit never answers, on a line that loses bytes both ways.
 TEST_F(LossyExchange, GetAsksAgainForWhatDidNotComeBackAndNamesWhatStillDidNot) {
     ASSERT_TRUE(connect());
-    dialect([](sim::PellivarDialect& d) {
-        for (int s = 0; s < CPellivarDoc::kSources; ++s)
-            for (const VideoSettingInfo& info : kVideoSettings)
-                d.setValue(info.prefix, s, info.def + 1 <= info.maximum ? info.def + 1 : info.def - 1);
-    });
-    loseEvery(200);
+    unitOneOffTheDefaults();
+    dialect([](sim::PellivarDialect& d) { d.knobs().unansweredQuery = "fc?3"; });
+    sim::FaultKnobs k;
+    k.dropEveryNthByte = 200;
+    k.replyDropOneIn = 300;
+    sim_->setFaults(k);
     closeModalsAfter(120000);
     frame_->TreeBar()->OnGet();
     std::vector<std::string> differing;
-    for (int s = 0; s < CPellivarDoc::kSources; ++s)
-        for (std::size_t i = 0; i < kVideoSettingCount; ++i) {
-            const int unit = dialect([&](sim::PellivarDialect& d) { return d.value(kVideoSettings[i].prefix, s); });
-            if (app_->GetCurrentDoc().GetSourceSettings(s).Value(static_cast<VideoSetting>(i)).Value() != unit)
-                differing.push_back(SettingName(s, static_cast<VideoSetting>(i)));
-        }
-    std::string box;
-    for (const auto& a : asks())
-        if (a.text.find("did not come back") != std::string::npos) box = a.text;
+    for (const std::string& d : pagesNotAsTheUnit()) differing.push_back(d.substr(0, d.find(" (page")));
+    const std::string box = getBox();
     expectHonest(differing, box);
+    EXPECT_NE(box.find("\n" + SettingName(3, VideoSetting::PictureImageColorContrast) + ": no reply"), std::string::npos)
+        << box;
+}
+
+// A reply that lost a digit or its channel character ("fe0100" heard as
+// "fe010", "fe019" as source 1's "fe19") never becomes a page's value: every
+// page ends as the unit holds it, or Get names it.
+TEST_F(LossyExchange, GetOverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
+    ASSERT_TRUE(connect());
+    unitOneOffTheDefaults();
+    loseReplyBytes(100, 3);
+    closeModalsAfter(120000);
+    frame_->TreeBar()->OnGet();
+    const std::vector<std::string> wrong = pagesNotAsTheUnit();
+    std::vector<std::string> silent;
+    const std::string box = getBox();
+    for (const std::string& w : wrong)
+        if (box.find("\n" + w.substr(0, w.find(" (page")) + ":") == std::string::npos) silent.push_back(w);
+    RecordProperty("silently_wrong", static_cast<int>(silent.size()));
+    EXPECT_TRUE(silent.empty()) << silent.size() << " of 612, first: " << silent.front();
 }
 
 // Values typed one after another into CD's Zoom Size, and gamma points moved
@@ -237,6 +283,50 @@ TEST_F(LossyEdits, TypedValuesEndAsThePageShowsThemOrAreNamed) {
     }
     RecordProperty("silently_wrong", static_cast<int>(silent.size()));
     EXPECT_TRUE(silent.empty()) << silent.size() << " of 20, first: " << silent.front();
+}
+
+// Forty values typed into CD's Zoom Size over a line that loses bytes of
+// the replies: no other source's page takes a reply that lost its channel
+// character, and CD's shows the unit's value or is named.
+TEST_F(LossyEdits, TypedValuesOverLostReplyBytesLeaveEveryPageAsTheUnit) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+    ASSERT_NE(size, nullptr);
+    loseReplyBytes(100, 5);
+    std::vector<std::string> silent;
+    const int zoom = static_cast<int>(VideoSetting::ScaleZoomSize);
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t boxes = asks().size();
+        size->Edit()->clear();
+        QTest::keyClicks(size->Edit(), QString::number(10 + 2 * i));
+        settle();
+        for (const std::string& w : pagesNotAsTheUnit(zoom))
+            if (!namedSince(boxes, w.substr(0, w.find(" (page")))) silent.push_back("typed " + std::to_string(10 + 2 * i) + ": " + w);
+    }
+    RecordProperty("silently_wrong", static_cast<int>(silent.size()));
+    EXPECT_TRUE(silent.empty()) << silent.size() << ", first: " << silent.front();
+}
+
+// A drag whose first step lost its channel character ("fes099" heard as
+// "fes99" sets AUX to 9) while its last arrived whole: AUX is asked all the
+// same, and put back as its page shows it.
+TEST_F(LossyEdits, ADragStepThatLostItsChannelIsPutBackThoughTheDragEndedWhole) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+    ASSERT_NE(size, nullptr);
+    constexpr int kAux = 9;
+    dialect([&](sim::PellivarDialect& d) { d.knobs().loseChannelOfNextSet = "fe"; });
+    const std::size_t boxes = asks().size();
+    for (int i = 0; i < 30; ++i) size->Slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    settle();
+    dialect([&](sim::PellivarDialect& d) {
+        EXPECT_TRUE(d.knobs().loseChannelOfNextSet.empty()) << "no set lost its channel";
+        EXPECT_EQ(d.value("fe", 0), 70);
+        EXPECT_EQ(d.value("fe", kAux), 100) << "AUX's Zoom Size changed without a word";
+    });
+    EXPECT_EQ(asks().size(), boxes);
 }
 
 // "fes091" heard as "fes91": CD's Zoom Size stays as it was and AUX's
@@ -305,7 +395,7 @@ using FinalReplyLost = LossyExchange;
 TEST_F(FinalReplyLost, LoadEndsWithItsReadBackAndTheLineStays) {
     ASSERT_TRUE(connect());
     const std::vector<int> sent = setEveryValueOneOff();
-    loseEvery(323);
+    loseEvery(334);
     closeModalsAfter(120000);
     frame_->TreeBar()->OnLoad();
     ASSERT_EQ(sim_->log().count("T?j"), 1u) << "the last read-back's last end marker no longer loses its \"f\"";
