@@ -114,19 +114,33 @@ TEST_F(SimulatorTest, DroppedBytesLoseTheCommand) {
     EXPECT_EQ(sim_->log().size(), 0u);
 }
 
+// An identifying processor with the faults `edit` sets, and a line open to it.
+struct LossyLine {
+    template <class Edit>
+    explicit LossyLine(Edit edit)
+        : sim(std::make_unique<sim::Simulator>(
+              std::make_unique<sim::IdentDialect>("Vux500 v1.00", LineSettings::eightN2(19200)))) {
+        EXPECT_TRUE(sim->start()) << sim->error();
+        auto k = sim->faults();
+        edit(k);
+        sim->setFaults(k);
+        EXPECT_TRUE(line.open(sim->slavePath()));
+        EXPECT_TRUE(line.configure(LineSettings::eightN2(19200)));
+    }
+    std::unique_ptr<sim::Simulator> sim;
+    SerialLine line;
+};
+
 // Random loss draws each byte's fate from its own seed: one seed gives one
 // loss pattern again, another seed another, and about one byte in N goes.
 TEST(Simulator, RandomLossIsItsSeedsAndOnlyItsSeeds) {
     const auto received = [](std::uint64_t seed) {
-        sim::Simulator sim(std::make_unique<sim::IdentDialect>("Vux500 v1.00", LineSettings::eightN2(19200)));
-        EXPECT_TRUE(sim.start()) << sim.error();
-        auto k = sim.faults();
-        k.dropOneIn = 10;
-        k.dropSeed = seed;
-        sim.setFaults(k);
-        SerialLine line;
-        EXPECT_TRUE(line.open(sim.slavePath()));
-        EXPECT_TRUE(line.configure(LineSettings::eightN2(19200)));
+        LossyLine lossy([seed](sim::FaultKnobs& k) {
+            k.dropOneIn = 10;
+            k.dropSeed = seed;
+        });
+        sim::Simulator& sim = *lossy.sim;
+        SerialLine& line = lossy.line;
         std::string sent;
         for (int i = 0; i < 300; ++i) sent += "0123456789\n";
         EXPECT_TRUE(line.writeAll(sent));
@@ -150,15 +164,12 @@ TEST(Simulator, RandomLossIsItsSeedsAndOnlyItsSeeds) {
 // back is the same for the same seed.
 TEST(Simulator, ReplyLossIsItsSeedsAndSparesWhatArrives) {
     const auto heard = [](std::uint64_t seed) {
-        sim::Simulator sim(std::make_unique<sim::IdentDialect>("Vux500 v1.00", LineSettings::eightN2(19200)));
-        EXPECT_TRUE(sim.start()) << sim.error();
-        auto k = sim.faults();
-        k.replyDropOneIn = 10;
-        k.replyDropSeed = seed;
-        sim.setFaults(k);
-        SerialLine line;
-        EXPECT_TRUE(line.open(sim.slavePath()));
-        EXPECT_TRUE(line.configure(LineSettings::eightN2(19200)));
+        LossyLine lossy([seed](sim::FaultKnobs& k) {
+            k.replyDropOneIn = 10;
+            k.replyDropSeed = seed;
+        });
+        sim::Simulator& sim = *lossy.sim;
+        SerialLine& line = lossy.line;
         std::string got;
         for (int i = 0; i < 300; ++i) {
             EXPECT_TRUE(line.writeAll("?\n"));
