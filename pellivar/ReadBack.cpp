@@ -47,7 +47,7 @@ void ReadBack::AddSet(std::string name, const std::string& set, const std::strin
     if (key.empty() || set.size() < key.size() + 1 || set.compare(0, q, query, 0, q) != 0 || set[q] != 's' ||
         set.compare(q + 1, key.size() - q, key, q) != 0)
         return;
-    Item item{std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown), value};
+    Item item{std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown), value, {}};
     AddItem(std::move(item));
 }
 
@@ -108,7 +108,13 @@ void ReadBack::AddQuery(std::string name, SubscribedInt& value) {
     const std::string query = value.Command().BuildQuery();
     const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
     if (key.empty()) return;
-    AddItem({std::move(name), query, key, {}, {}, false, true, {}, &value});
+    AddItem({std::move(name), query, key, {}, {}, false, true, {}, &value, {}});
+}
+
+void ReadBack::AddQuery(std::string name, const std::string& query, Told told) {
+    const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
+    if (key.empty()) return;
+    AddItem({std::move(name), query, key, {}, {}, false, true, {}, nullptr, std::move(told)});
 }
 
 void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& curveName, int slots) {
@@ -120,9 +126,9 @@ void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& cu
         const std::string name = curveName + ", point " + std::to_string(i + 1);
         if (i < count) {
             const std::string point = GammaCurveExchange::PointCommand(curve, i, *list.GetAt(i));
-            AddItem({name, query, key, point.substr(key.size() + 1), {point, end}, true, false, {}});
+            AddItem({name, query, key, point.substr(key.size() + 1), {point, end}, true, false, {}, nullptr, {}});
         } else {
-            AddItem({name, query, key, "AAAAAA", {end}, true, false, {}});
+            AddItem({name, query, key, "AAAAAA", {end}, true, false, {}, nullptr, {}});
         }
     }
 }
@@ -134,7 +140,7 @@ void ReadBack::AddCurvePoint(int curve, int index, const CGammaList& list, const
     const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
     const std::string point = GammaCurveExchange::PointCommand(curve, index, *p);
     AddItem({curveName + ", point " + std::to_string(index + 1), query, key, point.substr(key.size() + 1),
-             {point, GammaCurveExchange::EndCommand(curve, list.GetCount())}, true, false, {}});
+             {point, GammaCurveExchange::EndCommand(curve, list.GetCount())}, true, false, {}, nullptr, {}});
 }
 
 std::size_t ReadBack::QueueQueries() {
@@ -197,6 +203,7 @@ bool ReadBack::SameText(const Item& item, const std::string& a, const std::strin
 
 void ReadBack::Tell(const Entry& e, const std::string& text) {
     if (e.item.value != nullptr) e.item.value->OnReply(e.item.key + text);
+    else if (e.item.told) e.item.told(e.item.key + text);
 }
 
 // The longest key that begins the line names the value. A sent value is

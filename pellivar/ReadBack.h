@@ -39,6 +39,8 @@ class ReadBack final : public ReplyWindow {
 public:
     // A reply's text (after the key) as the user reads the value.
     using Shown = std::function<std::string(const std::string& text)>;
+    // Told a reply line the unit confirmed, for what is no SubscribedInt.
+    using Told = std::function<void(const std::string& line)>;
     struct Item {
         std::string name;     // as the pages name the value
         std::string query;    // without "\n"
@@ -49,6 +51,7 @@ public:
         bool anyReply = false;    // retrieved, not sent: two answers that agree confirm it
         Shown shown;              // empty: the text as it came
         SubscribedInt* value = nullptr;  // the page's value, told what the unit confirmed
+        Told told;                       // else this, if any
     };
     // Unsettled: answers came, no two of them agree (a retrieved value).
     // Withdrawn: no longer checked (a newer edit of the value replaced it).
@@ -81,6 +84,7 @@ public:
     void Sent(const std::string& command);
     // A value to be retrieved: its query, answered by any reply.
     void AddQuery(std::string name, SubscribedInt& value);
+    void AddQuery(std::string name, const std::string& query, Told told);
     // The first `slots` slots of a curve as it was sent (named "<curveName>,
     // point <n>" from 1): a point below the count, the "past the end"
     // answer above it. A slot that differs sends the point and the curve's

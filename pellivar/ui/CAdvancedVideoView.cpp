@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -61,34 +62,66 @@ void CAdvancedVideoView::Exchange(bool upload) {
         ShowErrorBox(kNoneSelectedText);
         return;
     }
+    const int selection = curves_->currentIndex();
+    if (!upload) return Retrieve(doResolution, doGamma, selection);
     CCustomOutputRez* resolutionPage = frame_.ResolutionView();
     CGammaCurveView* gammaPage = frame_.GammaView();
-    const int selection = curves_->currentIndex();
     bool queued = false;
     CheckedSendOutcome outcome;
     const bool arrived = RunBatch(
-        app_, &frame_, upload ? kUploadPause : kRetrievePause, QString(),
+        app_, &frame_, kUploadPause, QString(),
         [&] {
             const int expected = (doResolution ? 1 : 0) + (doGamma ? 1 : 0);
             int done = 0;
             // A part whose page cannot queue counts as failed.
             if (doResolution && resolutionPage != nullptr) {
                 resolutionPage->OnInitialUpdate();
-                done += upload ? resolutionPage->SendAll() : resolutionPage->QueryAll();
+                done += resolutionPage->SendAll();
             }
             if (doGamma && gammaPage != nullptr) {
                 gammaPage->OnInitialUpdate();
-                done += upload ? gammaPage->SendCurves(selection) : gammaPage->RequestCurves(selection);
+                done += gammaPage->SendCurves(selection);
             }
             queued = done == expected;
             return queued;
         },
         outcome);
     if (!queued) {
-        ShowErrorBox(upload ? kUploadFailedText : kRetrieveFailedText);
+        ShowErrorBox(kUploadFailedText);
         return;
     }
-    if (upload) CheckUpload(arrived, outcome, doResolution, doGamma, selection);
+    CheckUpload(arrived, outcome, doResolution, doGamma, selection);
+}
+
+void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection) {
+    CCustomOutputRez* resolutionPage = frame_.ResolutionView();
+    CGammaCurveView* gammaPage = frame_.GammaView();
+    // A part whose page does not exist fails the whole.
+    if ((doResolution && resolutionPage == nullptr) || (doGamma && gammaPage == nullptr)) {
+        ShowErrorBox(kRetrieveFailedText);
+        return;
+    }
+    ReadBack check(app_.Link());
+    if (doResolution) {
+        resolutionPage->OnInitialUpdate();
+        resolutionPage->QueryAll(check);
+    }
+    bool requested = true;
+    const CheckedSendOutcome outcome = CheckWithTheUnit(
+        app_, &frame_, check, QString(), "Please wait.... Asking again....", kRetrievePause, kRetrievePause,
+        doGamma ? std::function<bool()>([&] {
+            gammaPage->OnInitialUpdate();
+            requested = gammaPage->RequestCurves(selection) == 1;
+            return requested;
+        })
+                : std::function<bool()>());
+    if (!requested) {
+        ShowErrorBox(kRetrieveFailedText);
+        return;
+    }
+    if (!outcome.lost && !outcome.aborted && check.Outstanding() > 0)
+        ShowErrorBox(QString(kUnansweredFormat).arg(check.Outstanding()).arg(ReadBack::kMaxResends + 1).toStdString() +
+                     check.Unanswered());
 }
 
 // What the upload sent is read back as "Retrieve" asks for it. The replies

@@ -24,6 +24,10 @@ public:
     static constexpr const char* kNoneSelectedText = "Can't upload/retrieve settings if none are selected";
     static constexpr const char* kUploadFailedText = "Advanced video settings upload failed";
     static constexpr const char* kRetrieveFailedText = "Advanced video settings retrieval failed";
+    // Then the values, one a line.
+    static constexpr const char* kUnansweredFormat =
+        "%1 value(s) did not come back from the unit, or not twice alike, though asked %2 times; they show what was "
+        "there before. Use \"Retrieve\" again.";
     static constexpr int kUploadPause = 5;
     static constexpr int kRetrievePause = 20;
 
@@ -38,6 +42,9 @@ public:
 
 private:
     void Exchange(bool upload);
+    // The resolution is asked until two answers agree on each value; the
+    // curves are requested in its first round.
+    void Retrieve(bool doResolution, bool doGamma, int selection);
     // Reads back what an upload sent (`sent`: its batch reached its end).
     void CheckUpload(bool sent, CheckedSendOutcome outcome, bool doResolution, bool doGamma, int selection);
 

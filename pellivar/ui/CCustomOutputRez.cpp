@@ -1,5 +1,6 @@
 #include "pellivar/ui/CCustomOutputRez.h"
 
+#include "pellivar/ReadBack.h"
 #include "pellivar/ValueEntry.h"
 #include "pellivar/ui/CLoadStdOutputFormatDlg.h"
 #include "pellivar/ui/CPellivarApp.h"
@@ -125,13 +126,7 @@ CCustomOutputRez::CCustomOutputRez(CPellivarApp& app, QWidget* parent)
     ApplyMode();
 }
 
-CCustomOutputRez::~CCustomOutputRez() {
-    for (auto* item : {highItem_.get(), lowItem_.get()}) {
-        if (item == nullptr) continue;
-        item->Detach();
-        app_.GetCommunicator().Unsubscribe(item);
-    }
-}
+CCustomOutputRez::~CCustomOutputRez() = default;
 
 void CCustomOutputRez::ApplyMode() {
     pixelEdit_->setEnabled(usePixel_->isChecked());
@@ -148,15 +143,6 @@ void CCustomOutputRez::Bind() {
 }
 
 void CCustomOutputRez::OnInitialUpdate() {
-    CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
-    if (!subscribed_) {
-        subscribed_ = true;
-        res.SubscribeReplies();
-        highItem_ = std::make_shared<SHItem>(OutputTiming::kHighKey, static_cast<ReplyWindow*>(this));
-        lowItem_ = std::make_shared<SHItem>(OutputTiming::kLowKey, static_cast<ReplyWindow*>(this));
-        app_.GetCommunicator().Subscribe(highItem_);
-        app_.GetCommunicator().Subscribe(lowItem_);
-    }
     Bind();
     ShowPixelRate();
     Recalc(Cause::Show);
@@ -264,14 +250,19 @@ int CCustomOutputRez::SendAll() {
     return 1;
 }
 
-int CCustomOutputRez::QueryAll() {
-    for (CSliderPInt* c : controls_) c->QueryNow();
-    app_.UpdateUnitWithString(OutputTiming::kHighQuery);
-    app_.UpdateUnitWithString(OutputTiming::kLowQuery);
+int CCustomOutputRez::QueryAll(ReadBack& check) {
+    CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
+    for (int f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f) {
+        const auto field = static_cast<CustomOutputResolutionSettings::Field>(f);
+        check.AddQuery(Name(field), res.Value(field));
+    }
+    const auto half = [this](const std::string& line) { OnPixelRateHalf(line); };
+    check.AddQuery(PixelRateName() + " (high half)", OutputTiming::kHighQuery, half);
+    check.AddQuery(PixelRateName() + " (low half)", OutputTiming::kLowQuery, half);
     return 1;
 }
 
-void CCustomOutputRez::OnControlRequestCompleted(const std::string& reply) {
+void CCustomOutputRez::OnPixelRateHalf(const std::string& reply) {
     CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
     std::int64_t p = static_cast<std::uint32_t>(res.PixelRate());
     if (!OutputTiming::ApplyHalfReply(reply, p)) return;

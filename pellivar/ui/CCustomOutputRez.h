@@ -2,7 +2,6 @@
 
 #include "pellivar/CustomOutputResolutionSettings.h"
 #include "pellivar/OutputTiming.h"
-#include "pellivar/SHItem.h"
 #include "pellivar/ui/CPageView.h"
 
 #include <array>
@@ -12,6 +11,10 @@
 class QCheckBox;
 class QLineEdit;
 
+namespace pellivar {
+class ReadBack;
+}  // namespace pellivar
+
 namespace pellivar::ui {
 
 class CSliderPInt;
@@ -19,8 +22,9 @@ class CSliderPInt;
 // "Custom Output Resolution": the output timing, kept consistent by the
 // recalculation on every change (in pixel-rate or refresh mode). Nothing
 // here is sent while editing; "Upload" on "Advanced Video Settings" sends it
-// all (SendAll) and "Retrieve" asks for it (QueryAll).
-class CCustomOutputRez final : public CPageView, private ReplyWindow {
+// all (SendAll) and "Retrieve" asks for it (QueryAll). Its values take only
+// what the unit confirmed to a read-back.
+class CCustomOutputRez final : public CPageView {
     Q_OBJECT
 public:
     static constexpr const char* kTooFastText = "Pixel Clock Rate can't be greater than 165000000";
@@ -43,7 +47,9 @@ public:
     void OnInitialUpdate() override;
     // 1 when everything was queued, 0 when the pixel clock is too fast.
     int SendAll();
-    int QueryAll();
+    // Puts every value and both pixel-rate halves on `check` as values to
+    // retrieve; 1.
+    int QueryAll(ReadBack& check);
     // How a recalculation may touch the document. Showing the page only
     // shows it: the values stay as they are (the ranges widen to hold them)
     // and the refresh shown is P / (H x V). An edit by the user corrects
@@ -62,7 +68,8 @@ public:
     int Refresh() const { return refresh_; }
 
 private:
-    void OnControlRequestCompleted(const std::string& reply) override;
+    // A confirmed reply with one half of the pixel rate.
+    void OnPixelRateHalf(const std::string& reply);
     void ShowPixelRate();
     // True when the edit held a new pixel rate, now in the document.
     bool StorePixelRate();
@@ -74,9 +81,7 @@ private:
     QLineEdit* pixelEdit_;
     QCheckBox* usePixel_;
     int refresh_ = 60;
-    bool subscribed_ = false;
     bool recalculating_ = false;
-    std::shared_ptr<SHItem> highItem_, lowItem_;
 };
 
 }  // namespace pellivar::ui

@@ -85,14 +85,17 @@ bool RunBatch(CPellivarApp& app, QWidget* parent, int pause, const QString& text
 }
 
 CheckedSendOutcome CheckWithTheUnit(CPellivarApp& app, QWidget* parent, ReadBack& check, const QString& firstText,
-                                    const QString& againText, int queryPause, int resendPause) {
+                                    const QString& againText, int queryPause, int resendPause,
+                                    const std::function<bool()>& alsoFirst) {
     CheckedSendOutcome outcome;
     bool first = true;
     do {
         const bool arrived = RunBatch(app, parent, first ? queryPause : resendPause, first ? firstText : againText,
                                       [&] {
+                                          const bool also = first && alsoFirst;
+                                          if (also && !alsoFirst()) return false;
                                           if (!first) check.QueueResends();
-                                          return check.QueueQueries() > 0;
+                                          return check.QueueQueries() > 0 || also;
                                       },
                                       outcome, kCheckMarkers);
         first = false;

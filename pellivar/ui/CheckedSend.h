@@ -35,11 +35,14 @@ bool RunBatch(CPellivarApp& app, QWidget* parent, int pause, const QString& text
               CheckedSendOutcome& outcome, int markers = 1);
 
 // The rounds of a check with the unit: the first asks every value behind
-// `firstText`; each later one sends again what differs and asks again what
-// is still open, behind `againText`, until the check is settled or out of
-// rounds. The outcome's report names what the unit did not confirm.
+// `firstText` (after what `alsoFirst` queues, if given; when it gives
+// false nothing of the round goes out); each later one sends again what
+// differs and asks again what is still open, behind `againText`, until the
+// check is settled or out of rounds. The outcome's report names what the
+// unit did not confirm.
 CheckedSendOutcome CheckWithTheUnit(CPellivarApp& app, QWidget* parent, ReadBack& check, const QString& firstText,
-                                    const QString& againText, int queryPause, int resendPause);
+                                    const QString& againText, int queryPause, int resendPause,
+                                    const std::function<bool()>& alsoFirst = {});
 
 // The box for an outcome that is not clean; nothing when it is.
 void ShowCheckedSendOutcome(const CheckedSendOutcome& outcome, const std::string& what);

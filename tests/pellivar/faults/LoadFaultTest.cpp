@@ -285,6 +285,27 @@ TEST_F(LossyEdits, TypedValuesEndAsThePageShowsThemOrAreNamed) {
     EXPECT_TRUE(silent.empty()) << silent.size() << " of 20, first: " << silent.front();
 }
 
+// A Retrieve of the output resolution over a line that loses bytes of the
+// replies: the page shows the unit's timing, or the box names what it could
+// not confirm.
+TEST_F(LossyExchange, RetrieveOverLostReplyBytesShowsOnlyTheUnitsResolution) {
+    ASSERT_TRUE(connect());
+    dialect([](sim::PellivarDialect& d) {
+        const int row[] = {2200, 1125, 1920, 1080, 148, 44, 36, 5, 4, 1, 0};
+        const int channels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 99};
+        for (int i = 0; i < 11; ++i) d.setResolution(channels[i], row[i]);
+        d.setPixelRate(148500000);
+    });
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->ResolutionCheck()->setChecked(true);
+    loseReplyBytes(25, 2);
+    closeModalsAfter(60000);
+    page->OnRetrieve();
+    const std::vector<std::string> differing = differingAfterAdvancedUpload();
+    RecordProperty("values_differing", static_cast<int>(differing.size()));
+    expectHonest(differing, getBox());
+}
+
 // Forty values typed into CD's Zoom Size over a line that loses bytes of
 // the replies: no other source's page takes a reply that lost its channel
 // character, and CD's shows the unit's value or is named.
