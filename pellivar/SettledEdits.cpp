@@ -116,6 +116,10 @@ void SettledEdits::WithdrawSuperseded() {
     for (const Checked& c : checked_)
         if (Superseded(c.key))
             for (std::size_t i = c.first; i < c.last; ++i) check_->Withdraw(i);
+    // Another source's value edited since it was taken to be watched: its
+    // page no longer shows what this round would put back.
+    for (std::size_t i = 0; i < check_->size(); ++i)
+        if (pending_.count("value " + check_->item(i).key) != 0) check_->Withdraw(i);
 }
 
 // A round is judged once every reply is in. A reply lost on the way is
