@@ -3,6 +3,7 @@
 #include "platform/UserPrompt.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace pellivar {
 
@@ -91,18 +92,27 @@ bool GammaCurveExchange::SendCurve(int curve) {
 
 bool GammaCurveExchange::RequestCurve(int curve) {
     if (link_ == nullptr || !validCurve(curve)) return false;
-    ignoring_[static_cast<std::size_t>(curve)] = false;
+    reset_[static_cast<std::size_t>(curve)] = false;
+    unanswered_[static_cast<std::size_t>(curve)] = true;
     link_->UpdateUnitWithString("\n");
     for (int i = 0; i < kSlots; ++i) link_->UpdateUnitWithString(QueryCommand(curve, i));
     return true;
 }
 
 void GammaCurveExchange::HoldReplies(int curve) {
-    if (validCurve(curve)) ignoring_[static_cast<std::size_t>(curve)] = true;
+    if (validCurve(curve)) held_[static_cast<std::size_t>(curve)] = true;
 }
 
-void GammaCurveExchange::TakeReplies(int curve) {
-    if (validCurve(curve)) ignoring_[static_cast<std::size_t>(curve)] = false;
+// A request's replies and the read-back's are the same lines, so the hold
+// cannot let the one through and keep the other back. It keeps both, and the
+// curve is asked again behind the read-back's last command: those replies
+// show what the unit holds at the end. A request already sent since the hold
+// ended (a second call for the same curve) is enough.
+void GammaCurveExchange::TakeReplies(int curve, bool request) {
+    if (!validCurve(curve)) return;
+    const auto c = static_cast<std::size_t>(curve);
+    const bool held = std::exchange(held_[c], false);
+    if (unanswered_[c] ? held : request) RequestCurve(curve);
 }
 
 template <class F>
@@ -152,8 +162,11 @@ GammaCurveExchange::Reply GammaCurveExchange::OnGammaReply(const std::string& li
         Error(kCannotParseText);
         return Reply::Unparsable;
     }
-    if (ignoring_[static_cast<std::size_t>(curve)]) return Reply::Ignored;
-    CGammaList& list = curves_[static_cast<std::size_t>(curve)];
+    const auto c = static_cast<std::size_t>(curve);
+    if (held_[c]) return Reply::Ignored;
+    if (index == kSlots - 1) unanswered_[c] = false;
+    if (reset_[c]) return Reply::Ignored;
+    CGammaList& list = curves_[c];
     if (index > list.GetCount() || index >= kSlots) return Reply::Ignored;
     CGammaPoint* point = index < list.GetCount() ? list.GetAt(index) : list.AddTail(0, 0);
     const CGammaPoint received{x, y};
@@ -170,7 +183,7 @@ GammaCurveExchange::Reply GammaCurveExchange::OnGammaReply(const std::string& li
         return Reply::Cut;
     }
     list.Reset();
-    ignoring_[static_cast<std::size_t>(curve)] = true;
+    reset_[c] = true;
     char text[160];
     std::snprintf(text, sizeof text, kResetText, curve);
     Error(text);

@@ -43,7 +43,7 @@ public:
     enum class Reply {
         Echo,         // a query echoed back: ignored
         Unparsable,   // no curve or point index could be read: ignored
-        Ignored,      // beyond the count, or the curve was reset since its request
+        Ignored,      // beyond the count, the curve held, or reset since its request
         Updated,      // a point overwritten or appended
         Cut,          // the end marker (or a bad point) cut the curve
         Reset,        // too few points were left: the default curve
@@ -74,8 +74,8 @@ public:
     // reach the processor (fewer than 5 or more than 30 points, or a point
     // off the grid) is not sent: false.
     bool SendCurve(int curve);
-    // The empty line and the 30 slot queries; the curve takes replies again
-    // from here on.
+    // The empty line and the 30 slot queries; a curve reset to the default
+    // takes replies again from here on (a held one once its hold ends).
     bool RequestCurve(int curve);
     // Selection 0: curves 0-3; 1: curve 0; 2: curves 1-3. Any other
     // selection does nothing and gives 0; 1 when every curve was sent.
@@ -84,9 +84,13 @@ public:
 
     // A curve whose edit is being read back takes no replies meanwhile:
     // the read-back judges them, and a curve that arrived in part may be
-    // no curve the program can draw. RequestCurve takes them again.
+    // no curve the program can draw. A request made during the hold, or
+    // still being answered when it began, lost replies to it, and what the
+    // unit holds may have changed since (the read-back sends again what
+    // differs): TakeReplies asks for the curve again. With `request` it
+    // asks in any case (the unit still holds something else).
     void HoldReplies(int curve);
-    void TakeReplies(int curve);
+    void TakeReplies(int curve, bool request = false);
 
     Reply OnGammaReply(const std::string& line);
     void OnControlRequestCompleted(const std::string& reply) override { OnGammaReply(reply); }
@@ -104,9 +108,12 @@ private:
     std::shared_ptr<SHItem> item_;
     // A curve reset to the default while its replies were still arriving
     // takes no more of them until it is requested again; the later end
-    // markers would otherwise cut the fresh default curve. Held replies
-    // are ignored the same way.
-    std::array<bool, kCurves> ignoring_{};
+    // markers would otherwise cut the fresh default curve. Kept apart from
+    // the hold: ending one must not end the other.
+    std::array<bool, kCurves> reset_{};
+    std::array<bool, kCurves> held_{};
+    // Requested, and the last slot's reply not yet taken.
+    std::array<bool, kCurves> unanswered_{};
 };
 
 }  // namespace pellivar

@@ -159,8 +159,7 @@ void SettledEdits::EndRound(bool request) {
         bool held = false;
         for (std::size_t i = c.first; i < c.last; ++i)
             held = held || (check_->state(i) != ReadBack::State::Confirmed && check_->state(i) != ReadBack::State::Withdrawn);
-        if (request && held) curves_->RequestCurve(c.curve);
-        else curves_->TakeReplies(c.curve);
+        curves_->TakeReplies(c.curve, request && held);
     }
     check_.reset();
     checked_.clear();

@@ -4,6 +4,7 @@
 #include "LinkFixture.h"
 #include "pellivar/CSItemVector.h"
 #include "pellivar/GammaCurveExchange.h"
+#include "pellivar/SettledEdits.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "tests/support/RecordingLink.h"
 
@@ -140,11 +141,28 @@ TEST_F(GammaExchange, ACurveCutBelowFivePointsIsTheDefaultAndStaysSoUntilTheNext
     const auto t = texts();
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[1], "Can't parse gamma curve responce from unit for curve 3. Using standard linear curve.");
+    // Nor does the end of a read-back's hold take them again.
+    exchange.HoldReplies(3);
+    exchange.TakeReplies(3);
+    EXPECT_EQ(exchange.OnGammaReply("fI310AAAAAA"), Reply::Ignored);
     // A new request takes replies again.
     exchange.RequestCurve(3);
     EXPECT_EQ(exchange.OnGammaReply("fI305100100"), Reply::Updated);
     // Other curves were never held back.
     EXPECT_EQ(exchange.OnGammaReply("fI0050ff0ff"), Reply::Updated);
+}
+
+// A request whose replies a read-back's hold kept back is asked again when
+// the hold ends; one whose last slot was answered is not.
+TEST_F(GammaExchange, ARequestCutShortByAHoldIsAskedAgainWhenItEnds) {
+    exchange.RequestCurve(1);
+    exchange.HoldReplies(1);
+    exchange.TakeReplies(1);
+    EXPECT_EQ(link.sent.size(), 2u * 31u);
+    EXPECT_EQ(exchange.OnGammaReply("fI11dAAAAAA"), Reply::Ignored);  // past the count
+    exchange.HoldReplies(1);
+    exchange.TakeReplies(1);
+    EXPECT_EQ(link.sent.size(), 2u * 31u);
 }
 
 // A curve whose x does not rise from point to point is not sent, and one
@@ -240,6 +258,36 @@ TEST_F(GammaOverLink, ARequestedCurveIsRebuiltFromTheProcessorsReplies) {
     ASSERT_EQ(asks.size(), 1u);
     EXPECT_EQ(asks[0].text, "Can't parse gamma curve responce from unit for curve 2. Using standard linear curve.");
     EXPECT_NE(raw().find("\n;\nfI?100;\nfI?101;\n"), std::string::npos);
+}
+
+// A point deleted, and the new end marker lost on the line: the unit still
+// counts 17 points, the last two at x 1023, which no page can draw. A
+// Retrieve during the read-back shows neither that nor the linear fall-back:
+// the page ends as the unit's curve once the read-back has sent the end
+// marker again.
+TEST_F(GammaOverLink, ARetrieveDuringACurvesReadBackEndsAsTheUnitsCurve) {
+    SettledEdits edits(*comm_, *link_, 0);
+    edits.SetCurveExchange(exchange_.get());
+    curves_[0].RemoveAt(8);
+    ASSERT_TRUE(exchange_->SendCurve(0));
+    edits.CurveSent(0, curves_[0], "Custom Gamma 1");
+    link_->UpdateUnitWithString(GammaCurveExchange::EndCommand(0, 17));  // the old count
+    edits.Poll();  // the read-back begins
+    ASSERT_TRUE(exchange_->RequestCurve(0));
+    ASSERT_TRUE(poster_.drainUntil([&] {
+        edits.Poll();
+        return !edits.Busy() && comm_->QueuedCommands() == 0 && comm_->QueriesAwaitingReply() == 0;
+    }, 20000));
+    test::RecordingWindow end;
+    ASSERT_TRUE(comm_->Subscribe(std::make_shared<SHItem>("zz", &end)));
+    ASSERT_TRUE(latch(end, "zz"));
+    std::vector<CGammaPoint> unit;
+    dialect([&](sim::PellivarDialect& d) {
+        for (int i = 0; i < d.curveCount(0); ++i) unit.push_back({d.curvePoint(0, i).x, d.curvePoint(0, i).y});
+    });
+    EXPECT_EQ(unit.size(), 16u);
+    EXPECT_EQ(curves_[0].Points(), unit);
+    EXPECT_TRUE(prompt_.asks().empty());
 }
 
 }  // namespace
