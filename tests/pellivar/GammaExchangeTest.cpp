@@ -247,8 +247,14 @@ TEST_F(GammaOverLink, ARequestedCurveIsRebuiltFromTheProcessorsReplies) {
     const bool done = poster_.drainUntil([&] { return raw().find("fI?31d;\n") != std::string::npos &&
                                                       comm_->QueuedCommands() == 0 && changed.size() >= 8 + 4 + 17 + 1; },
                                          20000);
-    poster_.drainUntil([] { return false; }, 300);  // the last replies in flight
     ASSERT_TRUE(done);
+    // The last replies in flight: delivered once a line sent after them is.
+    ASSERT_TRUE(waitUntil([&] { return sim_->caughtUp(); }));
+    test::RecordingWindow end;
+    auto endItem = std::make_shared<SHItem>("zz", &end);
+    ASSERT_TRUE(comm_->Subscribe(endItem));
+    ASSERT_TRUE(latch(end, "zz"));
+    endItem->Detach();
     EXPECT_EQ(curves_[1].Points(),
               (std::vector<CGammaPoint>{{0, 0}, {50, 90}, {200, 300}, {400, 500}, {600, 640}, {800, 810}, {900, 1000},
                                         {1023, 1023}}));
