@@ -201,6 +201,21 @@ bool ReadBack::SameText(const Item& item, const std::string& a, const std::strin
            });
 }
 
+// Two answers agree on `text`, and no other answer is `text` with one more
+// byte: that one may be the unit's, and `text` the same byte lost from it
+// twice ("fX6101" heard as "fX610" in two replies).
+bool ReadBack::Agreed(const Entry& e, const std::string& text) {
+    const auto same = std::count_if(e.heard.begin(), e.heard.end(),
+                                    [&](const std::string& h) { return SameText(e.item, h, text); });
+    const auto longer = [&](const std::string& h) {
+        if (h.size() != text.size() + 1) return false;
+        for (std::size_t lost = 0; lost < h.size(); ++lost)
+            if (SameText(e.item, h.substr(0, lost) + h.substr(lost + 1), text) && !SameText(e.item, h, text)) return true;
+        return false;
+    };
+    return same >= 2 && std::none_of(e.heard.begin(), e.heard.end(), longer);
+}
+
 void ReadBack::Tell(const Entry& e, const std::string& text) {
     if (e.item.value != nullptr) e.item.value->OnReply(e.item.key + text);
     else if (e.item.told) e.item.told(e.item.key + text);
@@ -221,9 +236,8 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
         if (!e.asked || e.state == State::Withdrawn) return;
         const std::string text = line.substr(length);
         if (text.empty()) return;  // the key alone says nothing
-        const bool agrees = std::any_of(e.heard.begin(), e.heard.end(),
-                                        [&](const std::string& h) { return SameText(e.item, h, text); });
-        if (e.heard.size() < 8) e.heard.push_back(text);
+        if (e.heard.size() < kAnswersKept) e.heard.push_back(text);
+        const bool agrees = Agreed(e, text);
         e.got = text;
         if (e.item.anyReply) {
             if (e.state == State::Confirmed) return;

@@ -21,8 +21,9 @@ namespace pellivar {
 // either: "fe0100" that lost a digit reads "fe010", and "fe019" that lost
 // its channel character reads as source 1's "fe19". So a value heard is
 // taken as the unit's only when one lost byte cannot have made it: an
-// answer equal to what was sent, or two answers that agree. An answer
-// that no query of this check awaits changes nothing.
+// answer equal to what was sent, or two answers that agree (and no other
+// answer is the same with one more byte, which the line may have lost from
+// both). An answer that no query of this check awaits changes nothing.
 //
 // This is the one place that decides when a value heard is the unit's and
 // what a send could have reached. Bulk sends (Load, Advanced Upload), Get
@@ -59,6 +60,8 @@ public:
 
     // How often a value is sent again (or asked again) before it is reported.
     static constexpr int kMaxResends = 3;
+    // How many answers of one value are kept to compare.
+    static constexpr std::size_t kAnswersKept = 8;
     // How many values a report names before it only counts the rest.
     static constexpr std::size_t kNamesShown = 12;
 
@@ -150,6 +153,7 @@ private:
     void AddItem(Item item, bool watched = false);
     // Puts what could have been reached by `command` on the list to ask.
     void Reached(const std::string& command);
+    static bool Agreed(const Entry& e, const std::string& text);
     // The page's value takes what the unit holds.
     static void Tell(const Entry& e, const std::string& text);
     // A reply text as the user reads it: a curve point as "(x, y)".

@@ -5,6 +5,7 @@
 #include "pellivar/CGammaList.h"
 #include "pellivar/LastResort.h"
 #include "pellivar/ReadBack.h"
+#include "pellivar/SubscribedInt.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,52 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
         EXPECT_EQ(check.Report(), "");
     }
     EXPECT_TRUE(link.items.empty());  // the check leaves no subscription behind
+}
+
+// A reply has no check of its own: a retrieved value enters its page only
+// once two answers agree, and not while another answer is the same with one
+// byte more (the line may have lost that byte from both); a value that was
+// sent is confirmed by an answer equal to it. Answers no query awaits, or
+// under another key, change nothing.
+TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
+    RecordingLink link;
+    SubscribedInt contrast(SubscribedInt::Ranged{}, 50, "fc", CommandSpec::kDecimal, 0, 100);
+    contrast.SetChannel(0);
+    ReadBack check(link);
+    check.AddQuery("CD contrast", contrast);
+    check.AddSet("CD saturation", "fss040", "fs?0");
+    link.reply("fc077");  // asked for by no one yet
+    EXPECT_EQ(check.QueueQueries(), 2u);
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fc?0", "fs?0"}));
+    for (const char* reply : {"fc051", "fc05", "fs41", "fs041"}) link.reply(reply);  // "fs41": source 4's
+    EXPECT_EQ(contrast.Value(), 50);
+    EXPECT_TRUE(check.Settle());
+    EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
+    EXPECT_EQ(check.state(1), ReadBack::State::Differs);
+    EXPECT_FALSE(check.UnitHolds(1));
+    EXPECT_EQ(check.Unanswered(), "\nCD contrast: answered 51, then 5, no two alike\nCD saturation: answered 41, no two alike");
+
+    // "5" twice, but "51" may have lost its "1" both times.
+    link.sent.clear();
+    check.QueueResends();
+    check.QueueQueries();
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fs?0"}));
+    link.reply("fc05");
+    link.reply("fs041");  // the unit still holds 41: two answers agree
+    EXPECT_EQ(contrast.Value(), 50);
+    EXPECT_TRUE(check.Settle());
+    EXPECT_TRUE(check.UnitHolds(1));
+    check.QueueQueries();
+    link.reply("fc051");
+    link.reply("fs041");
+    EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
+    EXPECT_EQ(contrast.Value(), 51);
+    link.reply("fc099");  // a late or stray answer moves a confirmed value no more
+    EXPECT_EQ(contrast.Value(), 51);
+    EXPECT_TRUE(check.Settle());
+    EXPECT_EQ(check.Report(),
+              "1 value(s) in the unit may differ from what was sent (1 read back different, 0 not confirmed):\n"
+              "CD saturation: sent 40, the unit holds 41");
 }
 
 // A command that loses a byte on the way can set another value: source

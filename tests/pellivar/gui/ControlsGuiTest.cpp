@@ -82,7 +82,7 @@ TEST_F(Controls, TypingSendsValidValuesAtOnceAndClampsTheRest) {
 // On a clean line a drag sends every step at once and is read back once,
 // after it settles, with no box: its value, and the sources a step that
 // lost its channel character would have set ("fes099" heard as "fes99"
-// sets AUX; from 99 down to 70, AUX, DVD4 and TV1), each asked once.
+// sets AUX; from 99 down to 70, AUX, VCR and SAT1), each asked once.
 TEST_F(Controls, ADragIsSentStepByStepAndReadBackOnceItSettles) {
     ASSERT_TRUE(connect());
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
