@@ -159,17 +159,26 @@ private:
         // Programmed bytes counted as differing because no one could check
         // them after a lost byte may have written there.
         int unchecked = 0;
-        // Every window of the trace was replayed and what it found sorted:
-        // the verdict may be given.
+        // A programming: a lost byte may have written at an address nobody
+        // can name where no read-back saw it, so any byte may differ.
+        bool writtenAnywhere = false;
+        // Every window of the trace was replayed for one or two bytes lost
+        // (one the replay could not follow counting as a write at an
+        // address not known) and what it found sorted: the verdict may be
+        // given.
         bool traced = false;
         int differing() const { return differingBelow + differingAbove; }
     };
     bool retrieveLoop(CProgCtrl& progress, unsigned& stoppedAt);
     bool programLoop(CProgCtrl& progress, unsigned& stoppedAt);
     // Reads back every programmable byte, counting those that differ from
-    // the image below `split` and from it on; stops at an address it cannot
-    // read unless told to pass a few.
+    // the image below `split` and from it on, and every byte programming
+    // never writes whose old byte is known, marking those that changed;
+    // stops at an address it cannot read unless told to pass a few.
     bool readBackLoop(CProgCtrl& progress, unsigned split, TransferOutcome& outcome, bool skipUnreadable);
+    // A write at an address not known in this trace window cannot have
+    // changed a byte unseen: the last read-back came after it everywhere.
+    bool readBackSees(std::size_t window) const;
     std::string failureDetail(bool program, const TransferOutcome& outcome) const;
     // What lost bytes may have changed where the unit's byte must stay as
     // it was; empty when nothing.
@@ -191,12 +200,14 @@ private:
     void readBackAfterStop(CProgCtrl& progress, TransferOutcome& outcome);
     // Puts back what a lost byte may have made the loader write during a
     // backup, where the old byte is known; the rest goes to outcome.unsure.
-    // `program`: a programming was traced; an address the read-back found
-    // wrong where a lost byte may have written is written right, and what
-    // it re-checks is counted again as it is found. It ends the transfer
-    // ("y"), closes the trace, sorts what its last window found and only
-    // then sets outcome.traced, which a verdict needs.
-    void repairStrayWrites(LoaderTrace& trace, TransferOutcome& outcome, bool program);
+    // `program`: a programming was traced; every address its read-back
+    // found wrong is written right (or put back where programming never
+    // writes), and what it re-checks is counted again as it is found; the
+    // image is read back again (`progress`) after a byte nothing explained
+    // was written. It ends the transfer ("y"), closes the trace, sorts what
+    // its last window found and only then sets outcome.traced, which a
+    // verdict needs.
+    void repairStrayWrites(LoaderTrace& trace, TransferOutcome& outcome, bool program, CProgCtrl& progress);
     // A programmed address's read-back counted as differing or not.
     void countDiffering(unsigned address, bool differs, TransferOutcome& outcome);
     // The loader answers at 115200, ready for byte exchanges; brought back
@@ -263,8 +274,10 @@ private:
     // A program's read-back: whether each address it read differs from the
     // file (-1 where it was not read).
     std::vector<signed char> readBackDiffers_;
-    // What the unit held, before a programming, where it is never written.
+    // What the unit held, before a programming, where it is never written;
+    // the window of the read-back that found each such byte again.
     std::vector<std::uint8_t> unwritten_;
+    std::vector<std::size_t> readBackIn_;
     int resumes_ = 0;  // times the loader was brought back in this transfer
 };
 

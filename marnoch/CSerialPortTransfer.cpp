@@ -9,8 +9,10 @@
 #include "marnoch/SettingsFile.h"
 #include "marnoch/Timing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <utility>
 
 namespace marnoch {
@@ -198,38 +200,54 @@ bool CSerialPort::programLoop(CProgCtrl& progress, unsigned& stoppedAt) {
 }
 
 // Each byte was read back as it was written, but a write that a lost or
-// damaged byte sent to another address changed a byte already checked. So
-// every programmable byte is read once more; one that does not match is
-// read until two reads agree before it counts as different.
+// damaged byte sent to another address changed a byte already checked, or
+// one programming never writes. So every byte is read once more: a
+// programmed one is compared with the file, one programming never writes
+// with what the unit held before (where that is known); one that does not
+// match is read until two reads agree before it counts as different. Only
+// the file's bytes count in the outcome; the others are put back.
 bool CSerialPort::readBackLoop(CProgCtrl& progress, unsigned split, TransferOutcome& o, bool skipUnreadable) {
     // After a stopped programming an address the loader will not read twice
     // alike is counted and passed; a few in a row mean the line is gone.
     constexpr int kUnreadableInARow = 3;
     int inARow = 0;
-    for (const auto& range : kProgramRanges) {
-        for (unsigned address = range.first; address < range.end; ++address) {
-            std::uint8_t value = 0;
-            bool clean = false;
-            loaderOutOfStep_ = false;
-            if (!readAddress(address, value, clean) || !clean || value != image_[address]) {
-                if (!readConfirmedAgain(address, value)) {
-                    if (!skipUnreadable || ++inARow >= kUnreadableInARow) {
-                        o.readBackStop = address;
-                        return false;
-                    }
-                    ++o.unreadable;
-                    continue;
+    for (unsigned address = 0; address < SettingsImage::kSize; ++address) {
+        const bool programmed = programmable(address);
+        if (!programmed && confirmedIn_[address] == kNeverConfirmed) continue;
+        const std::uint8_t wanted = target(address, true);
+        std::uint8_t value = 0;
+        bool clean = false;
+        loaderOutOfStep_ = false;
+        if (!readAddress(address, value, clean) || !clean || value != wanted) {
+            if (!readConfirmedAgain(address, value)) {
+                if (!skipUnreadable || ++inARow >= kUnreadableInARow) {
+                    o.readBackStop = address;
+                    return false;
                 }
-                if (value != image_[address]) ++(address < split ? o.differingBelow : o.differingAbove);
+                ++o.unreadable;
+                continue;
             }
-            inARow = 0;
-            readBackDiffers_[address] = value != image_[address] ? 1 : 0;
-            if (trace_ != nullptr) {
-                confirmedIn_[address] = trace_->window();
-                trace_->settled(address);
-            }
-            if (address % timing::kProgressEvery == 0) progress.SetPos(programPosition(address, true));
+            if (programmed && value != wanted) ++(address < split ? o.differingBelow : o.differingAbove);
         }
+        inARow = 0;
+        readBackDiffers_[address] = value != wanted ? 1 : 0;
+        if (trace_ != nullptr) {
+            (programmed ? confirmedIn_ : readBackIn_)[address] = trace_->window();
+            trace_->settled(address);
+        }
+        if (address % timing::kProgressEvery == 0) progress.SetPos(programPosition(address, true));
+    }
+    return true;
+}
+
+// A write at an address nobody can name, in `window`, is seen by a
+// programming's read-back when it came after the unit's bytes that must
+// stay were read first and before every byte was read back.
+bool CSerialPort::readBackSees(std::size_t window) const {
+    for (unsigned a = 0; a < SettingsImage::kSize; ++a) {
+        const std::size_t back = programmable(a) ? confirmedIn_[a] : readBackIn_[a];
+        if (back == kNeverConfirmed || window > back) return false;
+        if (!programmable(a) && window <= confirmedIn_[a]) return false;
     }
     return true;
 }
@@ -329,7 +347,8 @@ bool CSerialPort::putBack(unsigned address, std::uint8_t value, bool& wrote) {
 
 // A programming never writes 0x000-0x00F and 0x040-0x05F, but a lost byte
 // can send a write there as anywhere: what the unit holds there is read
-// first, so that such a write is found and put back like a backup's.
+// first, so that such a write is found by the replay or the read-back and
+// put back like a backup's.
 void CSerialPort::readUnwritten() {
     unwritten_.assign(SettingsImage::kSize, 0);
     for (unsigned address = 0; address < SettingsImage::kSize; ++address) {
@@ -351,28 +370,45 @@ void CSerialPort::readUnwritten() {
 // unit's byte must stay as it was (a backup's, or one a programming never
 // writes) and the write came after the address was read, the old byte is
 // known: it is checked and, where the unit holds something else, written
-// back and read again. A write before the read, or at an address never
-// read, leaves an address whose old byte nobody knows, unless the byte
-// read there is not the one the write would have left. A programmed
-// address is written right where the read-back found it wrong after such a
-// write could have landed. The putting back is traced too, so a byte lost
-// in it is looked at again, a few rounds at most; it survives the loader
-// leaving on a byte of ours, as the programming does.
-void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool program) {
+// back and read again (a programming's read-back has done the checking for
+// a write that came before it). A write before the read, or at an address
+// never read, leaves an address whose old byte nobody knows, unless the
+// byte read there is not the one the write would have left. A programmed
+// address is written right where such a write could have landed after its
+// read-back. The putting back is traced too, so a byte lost in it is looked
+// at again, a few rounds at most; it survives the loader leaving on a byte
+// of ours, as the programming does.
+//
+// A programming also writes again every byte its read-back found wrong,
+// whether or not the replay found a write that explains it, and puts back
+// what it found changed where it never writes. Where nothing explains a
+// byte found wrong, what wrote it may write elsewhere again when it is put
+// right: the whole image is then read back once more, a few times at most;
+// the last read-back leaves such a byte as it found it.
+void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool program, CProgCtrl& progress) {
     // Each round checks what the last one may have written astray; at one
     // byte in 50 lost the list shrinks by half or so a round.
     constexpr int kRounds = 10;
+    constexpr int kReadBacks = 3;  // a programming's, the first included
     std::set<unsigned> unsure;
     std::set<unsigned> failed;
     std::set<unsigned> check;
     std::set<unsigned> writtenFromStop;
+    // The first window of a possible write at each address, and the windows
+    // of writes at an address not known.
+    std::map<unsigned, std::size_t> firstWrite;
+    std::vector<std::size_t> anywhere;
     std::size_t seen = 0;
     auto sort = [&] {
         const auto& writes = trace.possibleWrites();
         for (; seen < writes.size(); ++seen) {
             const LoaderTrace::Write& w = writes[seen];
+            firstWrite.try_emplace(w.address, w.window);
             if (w.address >= SettingsImage::kSize) {
-                unsure.insert(w.address);
+                // A programming's read-back may have seen it; that is
+                // judged once the last read-back is done.
+                if (program) anywhere.push_back(w.window);
+                else unsure.insert(w.address);
                 continue;
             }
             const std::size_t readIn = confirmedIn_[w.address];
@@ -388,8 +424,9 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
                 continue;
             }
             std::uint8_t& held = program ? unwritten_[w.address] : image_[w.address];
+            const std::size_t backIn = program ? readBackIn_[w.address] : kNeverConfirmed;
             if (readIn != kNeverConfirmed && w.window > readIn) {
-                if (w.value != held) check.insert(w.address);
+                if ((backIn == kNeverConfirmed || w.window > backIn) && w.value != held) check.insert(w.address);
             } else if (readIn == w.window && held == w.value && first >= 0 && first != w.value) {
                 // The address being read: its first clean read saw another
                 // byte before the write the later reads agree on. That
@@ -401,26 +438,62 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
             }
         }
     };
+    // Whether a possible write came before the read-back saw the address.
+    auto explained = [&](unsigned a) {
+        const std::size_t back = programmable(a) ? confirmedIn_[a] : readBackIn_[a];
+        const auto at = firstWrite.find(a);
+        const auto unknown = firstWrite.find(LoaderTrace::kUnknownAddress);
+        return (at != firstWrite.end() && at->second <= back) ||
+               (unknown != firstWrite.end() && unknown->second <= back);
+    };
     // The window the transfer's loops left open goes on into the repairs;
     // what it holds so far is looked at first.
     trace.replayOpen();
     sort();
-    for (int round = 0; round < kRounds && !check.empty(); ++round) {
-        if (!loaderReady()) break;
-        const std::set<unsigned> now = std::exchange(check, {});
-        for (unsigned address : now) {
-            bool wrote = false;
-            const bool right = putBack(address, target(address, program), wrote);
-            if (right) failed.erase(address);
-            else failed.insert(address);
-            if (!program || !programmable(address)) continue;
-            if (wrote && !o.complete && address >= o.stoppedAt) writtenFromStop.insert(address);
-            // A programming counts the byte as it now is: one it could not
-            // write right is taken to differ, as the stray write left it.
-            if (readBackDiffers_[address] >= 0) countDiffering(address, !right, o);
+    for (int readBacks = 1;; ++readBacks) {
+        std::set<unsigned> unexplained;
+        if (program) {
+            for (unsigned a = 0; a < SettingsImage::kSize; ++a) {
+                if (readBackDiffers_[a] != 1) continue;
+                if (programmable(a) && !o.complete && a >= o.stoppedAt) continue;  // never programmed
+                if (!explained(a)) {
+                    // No read-back would follow to see where its writing
+                    // went: the byte is left as found, and counted.
+                    if (readBacks >= kReadBacks) continue;
+                    unexplained.insert(a);
+                }
+                check.insert(a);
+            }
         }
-        // A putting back that gave up left its window open: it is looked
-        // at now like any other.
+        bool rewroteUnexplained = false;
+        for (int round = 0; round < kRounds && !check.empty(); ++round) {
+            if (!loaderReady()) break;
+            const std::set<unsigned> now = std::exchange(check, {});
+            for (unsigned address : now) {
+                bool wrote = false;
+                const bool right = putBack(address, target(address, program), wrote);
+                if (right) failed.erase(address);
+                else failed.insert(address);
+                if (wrote && unexplained.count(address)) rewroteUnexplained = true;
+                if (!program || !programmable(address)) continue;
+                if (wrote && !o.complete && address >= o.stoppedAt) writtenFromStop.insert(address);
+                // A programming counts the byte as it now is: one it could not
+                // write right is taken to differ, as the stray write left it.
+                if (readBackDiffers_[address] >= 0) countDiffering(address, !right, o);
+            }
+            // A putting back that gave up left its window open: it is looked
+            // at now like any other.
+            trace.replayOpen();
+            sort();
+        }
+        if (!rewroteUnexplained || readBacks >= kReadBacks || !loaderReady()) break;
+        // Read back afresh: it decides about every byte, those that could
+        // not be put right included.
+        check.clear();
+        failed.clear();
+        o.differingBelow = o.differingAbove = o.unreadable = 0;
+        readBackDiffers_.assign(SettingsImage::kSize, -1);
+        o.readBack = readBackLoop(progress, o.complete ? SettingsImage::kSize : o.stoppedAt, o, !o.complete);
         trace.replayOpen();
         sort();
     }
@@ -444,7 +517,8 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
         }
     }
     for (unsigned a : unsure)
-        if (!failed.count(a) && (!program || (a < SettingsImage::kSize && !programmable(a)))) o.unsure.push_back(a);
+        if (!failed.count(a) && (!program || !programmable(a))) o.unsure.push_back(a);
+    o.writtenAnywhere = std::any_of(anywhere.begin(), anywhere.end(), [&](std::size_t w) { return !readBackSees(w); });
     o.traced = true;
 }
 
@@ -542,6 +616,9 @@ std::string CSerialPort::failureDetail(bool program, const TransferOutcome& o) c
             (o.unchecked == 1 ? "it is" : "they are") + " counted as differing.");
     const std::string stray = strayText(program, o, false);
     if (!stray.empty()) add(stray);
+    if (o.writtenAnywhere)
+        add("Bytes were lost on the line and the loader may have taken some for a write at an address not known "
+            "after the settings were read back: any of them may differ from the file.");
     if (!o.back) {
         if (o.leftInLoader) add(changed ? "The unit was left in its boot loader, half-programmed."
                                         : "The unit was left in its boot loader.");
@@ -549,7 +626,7 @@ std::string CSerialPort::failureDetail(bool program, const TransferOutcome& o) c
     } else if (changed) {
         add("The unit runs, half-programmed.");
     }
-    if (program && (changed || !o.back)) add("Program the unit again.");
+    if (program && (changed || !o.back || o.writtenAnywhere)) add("Program the unit again.");
     return detail;
 }
 
@@ -581,6 +658,7 @@ bool CSerialPort::transfer(std::string& text, CProgCtrl& progress, bool program)
     confirmedIn_.assign(SettingsImage::kSize, kNeverConfirmed);
     firstRead_.assign(SettingsImage::kSize, -1);
     readBackDiffers_.assign(SettingsImage::kSize, -1);
+    readBackIn_.assign(SettingsImage::kSize, kNeverConfirmed);
     struct Tracing {
         LoaderTrace*& slot;
         ~Tracing() { slot = nullptr; }
@@ -588,9 +666,9 @@ bool CSerialPort::transfer(std::string& text, CProgCtrl& progress, bool program)
     if (program) {
         // A lost byte can make the loader write at another address, during
         // the writing or the read-back; the whole is traced like a backup.
-        // An address the read-back found wrong where such a write may have
-        // landed, or that such a write may have changed after it was read
-        // back, is read again and written right before the count is told.
+        // An address the read-back found wrong, or that such a write may
+        // have changed after it was read back, is read again and written
+        // right (or put back) before the count is told.
         trace_ = &trace;
         readUnwritten();
         o.complete = programLoop(progress, o.stoppedAt);
@@ -602,15 +680,17 @@ bool CSerialPort::transfer(std::string& text, CProgCtrl& progress, bool program)
         trace_ = &trace;
         o.complete = retrieveLoop(progress, o.stoppedAt);
     }
-    // Every window replayed and what it found put right or counted.
-    repairStrayWrites(trace, o, program);
+    // Every window replayed (or counted as a write at an address not
+    // known) and what it found put right or counted.
+    repairStrayWrites(trace, o, program, progress);
     trace_ = nullptr;
     SetTransferTimeouts(false);
 
     // The unit is asked back to its firmware in every case; only a transfer
     // that succeeded is worth the recovery cycles. Nothing is judged good
-    // over a trace not replayed to its end.
-    const bool good = o.traced && o.complete && o.readBack && o.differing() == 0;
+    // over a trace not replayed to its end, nor over a write that may have
+    // landed anywhere after the read-back.
+    const bool good = o.traced && o.complete && o.readBack && o.differing() == 0 && !o.writtenAnywhere;
     o.back = LeaveLoader(text, toBaseSpeed);
     if (!o.back && good) {
         // Up to a few minutes on a silent line: the bar shows each query.

@@ -13,8 +13,11 @@ namespace marnoch {
 // for commands, and a low address byte 0x64 is its write command "d", which
 // then writes the next byte it hears at the address it last had. Nothing on
 // the line says so, but the program knows every byte it sent: it replays
-// them through the loader's command parser, once for every choice of one or
-// two of them lost, and collects every write that could have come of it.
+// them through the loader's command parser for every choice of one or two of
+// them lost, and collects every write that could have come of it. A window
+// whose choices lead the parser into more states than the replay can follow
+// is not replayed: it counts as a write of any byte at an address nobody can
+// name.
 //
 // The bytes are gathered in windows. A window opens where the loader is
 // known to be idle at an address (two clean reads that agree, or a verified
@@ -26,7 +29,8 @@ public:
     static constexpr unsigned kUnknownAddress = 0x10000;
 
     struct Write {
-        unsigned address;     // kUnknownAddress when the loader's address was not known
+        unsigned address;     // kUnknownAddress when the loader's address was not known,
+                              // or the window could not be replayed (then the value is any)
         std::uint8_t value;
         std::size_t window;   // the window it may have happened in (counted from 0)
     };
@@ -53,9 +57,9 @@ public:
     const std::vector<Write>& possibleWrites() const { return writes_; }
 
     // The writes the loader makes of `bytes`, starting idle at `address`,
-    // when `lost` of them (0 to 2) did not arrive, over every choice of
-    // those; duplicates removed. A speed change or the loader's exit ends
-    // what it hears.
+    // when up to `lost` of them did not arrive, over every choice of those;
+    // duplicates removed. A speed change or the loader's exit ends what it
+    // hears.
     static std::vector<std::pair<unsigned, std::uint8_t>> WritesIfLost(std::string_view bytes, unsigned address,
                                                                        int loaderVersion, int lost);
 

@@ -84,4 +84,20 @@ TEST(LoaderTrace, OnlySpoiltWindowsAreReplayed) {
     }
 }
 
+// An address tried many times over makes a long window; two bytes lost in
+// it are looked for as in a short one. Here the loss of "a" and the high
+// byte of the last reading of 0x164 makes "a" take 0x64 and "D" for the
+// address, and the write lands at 0x444.
+TEST(LoaderTrace, TwoLostBytesAreReplayedInALongWindow) {
+    LoaderTrace trace(300);
+    trace.start(0x163);
+    for (int i = 0; i < 60; ++i) trace.sent(read(0x165));
+    trace.sent(read(0x164) + read(0x164));
+    trace.spoilt();
+    trace.settled(0x164);
+    const auto& writes = trace.possibleWrites();
+    EXPECT_TRUE(std::any_of(writes.begin(), writes.end(),
+                            [](const LoaderTrace::Write& w) { return w.address == 0x444 && w.value == 'D'; }));
+}
+
 }  // namespace marnoch::test

@@ -270,24 +270,38 @@ INSTANTIATE_TEST_SUITE_P(Marnoch, LineFault,
 
 // A write that lands at a second address as well changes a byte that was
 // checked long before: only the read-back of the whole image sees it, and
-// the programming fails with the count instead of "Programmed OK.".
-TEST(MarnochProgramReadBack, AStrayWriteFailsTheProgramming) {
-    MarnochSim sim;
-    ASSERT_TRUE(sim.started());
-    sim.randomMemory(40);
-    SettingsImage image = RandomImage(41);
-    image[0x123] = 0x11;
-    image[0x300] = 0x22;
-    sim.dialect([](sim::MarnochDialect& d) { d.knobs().strayWrites[0x300] = 0x123; });
-    std::string text;
-    EXPECT_FALSE(ProgramFoundUnit(sim, image, text));
-    EXPECT_EQ(text, text::kProgramFailed +
-                        "\n\n1 byte of the unit's settings differs from the file after programming. The unit runs, "
-                        "half-programmed. Program the unit again.");
-    sim.dialect([](sim::MarnochDialect& d) {
-        EXPECT_EQ(d.memory()[0x123], 0x22);
-        EXPECT_EQ(d.state(), sim::MarnochDialect::State::Firmware);
-    });
+// nothing on the line explains it. The byte is written again and the image
+// read back once more: a programming ends OK when that leaves the unit
+// holding the file, and fails with the count when putting one byte right
+// goes astray to the other (as 0x123 and 0x300 do to each other here).
+TEST(MarnochProgramReadBack, AStrayWriteIsWrittenAgainOrFailsTheProgramming) {
+    for (const bool eachWay : {false, true}) {
+        SCOPED_TRACE(eachWay ? "each way" : "one way");
+        MarnochSim sim;
+        ASSERT_TRUE(sim.started());
+        sim.randomMemory(40);
+        SettingsImage image = RandomImage(41);
+        image[0x123] = 0x11;
+        image[0x300] = 0x22;
+        sim.dialect([&](sim::MarnochDialect& d) {
+            d.knobs().strayWrites[0x300] = 0x123;
+            if (eachWay) d.knobs().strayWrites[0x123] = 0x300;
+        });
+        std::string text;
+        const bool ok = ProgramFoundUnit(sim, image, text);
+        sim.dialect([&](sim::MarnochDialect& d) {
+            int wrong = 0;
+            for (unsigned a = 0; a < 4096; ++a)
+                if (programmable(a) && d.memory()[a] != image[a]) ++wrong;
+            EXPECT_EQ(wrong, eachWay ? 1 : 0) << text;
+            EXPECT_EQ(d.state(), sim::MarnochDialect::State::Firmware);
+        });
+        EXPECT_EQ(ok, !eachWay) << text;
+        EXPECT_EQ(text, eachWay ? text::kProgramFailed +
+                                      "\n\n1 byte of the unit's settings differs from the file after programming. The "
+                                      "unit runs, half-programmed. Program the unit again."
+                                : text::kProgrammedOk);
+    }
 }
 
 // The "a" that starts the read-back of 0x164 is lost: its low address byte
@@ -651,8 +665,9 @@ void ExpectTruthTold(MarnochSim& sim, bool program, bool ok, const std::string& 
 // 0x164 gives up, a programming whose repair cannot reach the loader, a
 // backup whose line dies just after a lost byte made the loader write, and
 // a backup whose lost "a" leaves the low byte 0x68 taken for the speed
-// command "h" (the loader is put back in step and the reading goes on).
-// Whatever the transfer says, OK is said only over a unit that holds what
+// command "h" (the loader is put back in step and the reading goes on),
+// and programmings whose three lost bytes write where programming never
+// writes. Whatever the transfer says, OK is said only over a unit that holds what
 // it should, and every byte it may have changed is named.
 class ChosenLossRoad : public ::testing::TestWithParam<std::tuple<const char*, bool, ChosenLoss>> {};
 
@@ -692,7 +707,14 @@ INSTANTIATE_TEST_SUITE_P(
                         ChosenLoss{0x164, 3, {"a 0f ff", 3, Offsets(1, 40)}}),
         std::make_tuple("LineDiesAfterAStrayWrite", false,
                         ChosenLoss{0x164, 2, {"a 01 64", 1, Offsets(12, 20000)}, false}),
-        std::make_tuple("LowByteTakenForTheSpeedCommand", false, ChosenLoss{0x268, 1, {}, false, true})),
+        std::make_tuple("LowByteTakenForTheSpeedCommand", false, ChosenLoss{0x268, 1, {}, false, true}),
+        // Three bytes of 0x100's addressing lost ("01" of the first sending,
+        // "a 01" of the resend): the loader hears "a 00 00" and writes the
+        // file's byte for 0x100 at 0x000, which programming never writes.
+        // No replay of one or two lost bytes finds it; reading those bytes
+        // back at the end does. Likewise 0x140's byte at 0x040.
+        std::make_tuple("ThreeLostWriteAt0x000", true, ChosenLoss{0, 0, {"a 00 ff", 2, {2, 4, 5}}, false, true}),
+        std::make_tuple("ThreeLostWriteAt0x040", true, ChosenLoss{0, 0, {"a 01 3f", 2, {2, 4, 5}}, false, true})),
     [](const auto& info) { return std::string(std::get<0>(info.param)); });
 
 }  // namespace marnoch::test
@@ -700,13 +722,14 @@ INSTANTIATE_TEST_SUITE_P(
 namespace marnoch::test {
 
 // Backups and programmings over a line that loses each byte at random, one
-// in 100 or one in 50, from seeds of their own: with the unit's memory as
-// the truth, every run says OK only over a unit that holds what it should
-// (and a backup's file equal to it), or fails and names what it changed.
-class RandomLossSweep : public ::testing::TestWithParam<std::tuple<bool, int, unsigned>> {};
+// in 100 or one in 50, from seeds of their own, and in a few runs also a
+// byte of the unit's replies in 200 or 300: with the unit's memory as the
+// truth, every run says OK only over a unit that holds what it should (and
+// a backup's file equal to it), or fails and names what it changed.
+class RandomLossSweep : public ::testing::TestWithParam<std::tuple<bool, int, unsigned, int>> {};
 
 TEST_P(RandomLossSweep, EveryRunTrueOrHonestlyFailed) {
-    const auto [program, oneIn, seed] = GetParam();
+    const auto [program, oneIn, seed, replyOneIn] = GetParam();
     MarnochSim sim;
     ASSERT_TRUE(sim.started()) << sim.simulator().error();
     const auto memory = ProcsimMemory(sim, seed);
@@ -717,6 +740,8 @@ TEST_P(RandomLossSweep, EveryRunTrueOrHonestlyFailed) {
     sim::FaultKnobs k;
     k.dropOneIn = oneIn;
     k.dropSeed = seed;
+    k.replyDropOneIn = replyOneIn;
+    k.replyDropSeed = seed;
     sim.simulator().setFaults(k);
     NullProgCtrl progress;
     const bool ok = program ? port->ProgramSettings(text, progress) : port->RetrieveSettings(text, progress);
@@ -724,13 +749,24 @@ TEST_P(RandomLossSweep, EveryRunTrueOrHonestlyFailed) {
     ExpectTruthTold(sim, program, ok, text, memory, image);
 }
 
+namespace {
+
+std::string SweepName(const ::testing::TestParamInfo<RandomLossSweep::ParamType>& info) {
+    const auto [program, oneIn, seed, replyOneIn] = info.param;
+    return std::string(program ? "Program" : "Backup") + "OneIn" + std::to_string(oneIn) + "Seed" +
+           std::to_string(seed) + (replyOneIn > 0 ? "RepliesOneIn" + std::to_string(replyOneIn) : "");
+}
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(Marnoch, RandomLossSweep,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(100, 50),
-                                            ::testing::Range(1u, 9u)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Program" : "Backup") + "OneIn" +
-                                    std::to_string(std::get<1>(info.param)) + "Seed" +
-                                    std::to_string(std::get<2>(info.param));
-                         });
+                                            ::testing::Range(1u, 9u), ::testing::Values(0)),
+                         SweepName);
+
+INSTANTIATE_TEST_SUITE_P(MarnochReplyLoss, RandomLossSweep,
+                         ::testing::Values(std::make_tuple(false, 100, 1u, 200), std::make_tuple(true, 100, 1u, 200),
+                                           std::make_tuple(false, 50, 2u, 300), std::make_tuple(true, 50, 2u, 300)),
+                         SweepName);
 
 }  // namespace marnoch::test
