@@ -81,6 +81,30 @@ protected:
         return differing;
     }
 
+    // Values typed one after another into CD's Zoom Size over a line with
+    // the faults `k`, each left to settle: every source's page ends showing
+    // the Zoom Size the unit holds, or a box since the value was typed names
+    // it.
+    void typeIntoCdZoomSize(int count, int first, int step, const sim::FaultKnobs& k) {
+        ASSERT_TRUE(connect());
+        frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+        CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+        ASSERT_NE(size, nullptr);
+        sim_->setFaults(k);
+        std::vector<std::string> silent;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t boxes = asks().size();
+            const int typed = first + step * i;
+            size->Edit()->clear();
+            QTest::keyClicks(size->Edit(), QString::number(typed));
+            settle();
+            for (const std::string& w : pagesNotAsTheUnit(static_cast<int>(VideoSetting::ScaleZoomSize)))
+                if (!namedSince(boxes, w.substr(0, w.find(" (page")))) silent.push_back("typed " + std::to_string(typed) + ": " + w);
+        }
+        RecordProperty("silently_wrong", static_cast<int>(silent.size()));
+        EXPECT_TRUE(silent.empty()) << silent.size() << " of " << count << ", first: " << silent.front();
+    }
+
     // Every value of the unit one step off its default, so a value Get does
     // not read shows.
     void unitOneOffTheDefaults() {
@@ -265,24 +289,9 @@ TEST_F(LossyExchange, GetOverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
 using LossyEdits = LossyExchange;
 
 TEST_F(LossyEdits, TypedValuesEndAsThePageShowsThemOrAreNamed) {
-    ASSERT_TRUE(connect());
-    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
-    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
-    ASSERT_NE(size, nullptr);
-    loseEvery(100);
-    std::vector<std::string> silent;
-    for (int i = 0; i < 20; ++i) {
-        const std::size_t boxes = asks().size();
-        size->Edit()->clear();
-        QTest::keyClicks(size->Edit(), QString::number(19 + 4 * i));
-        settle();
-        const int unit = dialect([](sim::PellivarDialect& d) { return d.value("fe", 0); });
-        if (size->Edit()->text() != QString::number(unit) && !namedSince(boxes, "CD, Scaling, Zoom Size"))
-            silent.push_back("typed " + std::to_string(19 + 4 * i) + ", the page shows " +
-                             size->Edit()->text().toStdString() + ", the unit holds " + std::to_string(unit));
-    }
-    RecordProperty("silently_wrong", static_cast<int>(silent.size()));
-    EXPECT_TRUE(silent.empty()) << silent.size() << " of 20, first: " << silent.front();
+    sim::FaultKnobs k;
+    k.dropEveryNthByte = 100;
+    typeIntoCdZoomSize(20, 19, 4, k);
 }
 
 // A Retrieve of the output resolution over a line that loses bytes of the
@@ -308,25 +317,13 @@ TEST_F(LossyExchange, RetrieveOverLostReplyBytesShowsOnlyTheUnitsResolution) {
 
 // Forty values typed into CD's Zoom Size over a line that loses bytes of
 // the replies: no other source's page takes a reply that lost its channel
-// character, and CD's shows the unit's value or is named.
+// character ("fe019" heard as "fe19"), and CD's shows the unit's value or
+// is named.
 TEST_F(LossyEdits, TypedValuesOverLostReplyBytesLeaveEveryPageAsTheUnit) {
-    ASSERT_TRUE(connect());
-    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
-    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
-    ASSERT_NE(size, nullptr);
-    loseReplyBytes(100, 5);
-    std::vector<std::string> silent;
-    const int zoom = static_cast<int>(VideoSetting::ScaleZoomSize);
-    for (int i = 0; i < 40; ++i) {
-        const std::size_t boxes = asks().size();
-        size->Edit()->clear();
-        QTest::keyClicks(size->Edit(), QString::number(10 + 2 * i));
-        settle();
-        for (const std::string& w : pagesNotAsTheUnit(zoom))
-            if (!namedSince(boxes, w.substr(0, w.find(" (page")))) silent.push_back("typed " + std::to_string(10 + 2 * i) + ": " + w);
-    }
-    RecordProperty("silently_wrong", static_cast<int>(silent.size()));
-    EXPECT_TRUE(silent.empty()) << silent.size() << ", first: " << silent.front();
+    sim::FaultKnobs k;
+    k.replyDropOneIn = 100;
+    k.replyDropSeed = 5;
+    typeIntoCdZoomSize(40, 10, 2, k);
 }
 
 // A drag whose first step lost its channel character ("fes099" heard as
