@@ -342,6 +342,21 @@ TEST_P(FamilyFaults, OneByteInAThousandLostStillUploadsEveryWord) {
     RecordProperty("waited_ms", std::to_string(o.waitedMs));
 }
 
+// One byte in a thousand lost on the way back from the processor: an echo
+// or read-back that lost a byte is not taken for the word, and the upload
+// completes with every word held.
+TEST_P(FamilyFaults, OneReplyByteInAThousandLostStillUploadsEveryWord) {
+    Start(GetParam());
+    Faults([](sim::FaultKnobs& k) {
+        k.replyDropOneIn = 1000;
+        k.replyDropSeed = 3;
+    });
+    const Outcome o = Upload();
+    EXPECT_EQ(o.result, 1) << o.message;
+    ExpectHonest(o, nullptr);
+    EXPECT_GT(o.retries, 0) << "no reply byte was lost: the case proves nothing";
+}
+
 // One byte in a hundred: a line this bad is given up, with the reason and
 // what the processor was left with, within minutes of processor time.
 // Before, a receiver went on for 520 s and completed. A flagship's
