@@ -47,8 +47,7 @@ void ReadBack::AddSet(std::string name, const std::string& set, const std::strin
     if (key.empty() || set.size() < key.size() + 1 || set.compare(0, q, query, 0, q) != 0 || set[q] != 's' ||
         set.compare(q + 1, key.size() - q, key, q) != 0)
         return;
-    Item item{std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown), value, {}};
-    AddItem(std::move(item));
+    AddItem({std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown), value, {}});
 }
 
 void ReadBack::AddWatched(std::string name, const std::string& set, const std::string& query, Shown shown,
@@ -57,13 +56,12 @@ void ReadBack::AddWatched(std::string name, const std::string& set, const std::s
     AddSet(std::move(name), set, query, std::move(shown), value);
     if (items_.size() == before) return;
     items_.back().state = State::Confirmed;
-    items_.back().watched = true;
 }
 
 // A set command sets the value whose set start ("fes9") begins what the
 // unit hears, when more follows. With one of the command's first bytes
 // lost, that start can be another value's.
-void ReadBack::Reached(const std::string& command) {
+void ReadBack::Sent(const std::string& command) {
     for (const std::size_t length : setStartLengths_)
         for (std::size_t lost = 0; lost <= length && command.size() >= length + 2; ++lost) {
             // The first `length` bytes the unit hears with byte `lost` gone.
@@ -74,9 +72,7 @@ void ReadBack::Reached(const std::string& command) {
         }
 }
 
-void ReadBack::Sent(const std::string& command) { Reached(command); }
-
-void ReadBack::AddItem(Item item, bool watched) {
+void ReadBack::AddItem(Item item) {
     const std::string key = item.key;
     if (key.empty() || byKey_.count(key) != 0) return;
     byKey_[key] = items_.size();
@@ -94,7 +90,6 @@ void ReadBack::AddItem(Item item, bool watched) {
     SubscribeFor(key);
     Entry entry;
     entry.item = std::move(item);
-    entry.watched = watched;
     items_.push_back(std::move(entry));
 }
 
@@ -176,7 +171,7 @@ std::size_t ReadBack::QueueResends() {
     // read again (also the values just sent, which stay open).
     for (Entry& e : items_)
         if (e.Open() && !e.item.resend.empty())
-            for (const std::string& command : e.item.resend) Reached(command);
+            for (const std::string& command : e.item.resend) Sent(command);
     return again;
 }
 
@@ -208,9 +203,9 @@ bool ReadBack::Agreed(const Entry& e, const std::string& text) {
     const auto same = std::count_if(e.heard.begin(), e.heard.end(),
                                     [&](const std::string& h) { return SameText(e.item, h, text); });
     const auto longer = [&](const std::string& h) {
-        if (h.size() != text.size() + 1) return false;
+        if (h.size() != text.size() + 1 || SameText(e.item, h, text)) return false;
         for (std::size_t lost = 0; lost < h.size(); ++lost)
-            if (SameText(e.item, h.substr(0, lost) + h.substr(lost + 1), text) && !SameText(e.item, h, text)) return true;
+            if (SameText(e.item, h.substr(0, lost) + h.substr(lost + 1), text)) return true;
         return false;
     };
     return same >= 2 && std::none_of(e.heard.begin(), e.heard.end(), longer);

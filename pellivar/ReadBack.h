@@ -82,8 +82,9 @@ public:
     // checked is not watched again.
     void AddWatched(std::string name, const std::string& set, const std::string& query, Shown shown,
                     SubscribedInt* value);
-    // A command sent before the check: the watched values it could have
-    // reached are asked at the next round.
+    // A command sent to the unit (before the check, or sent again by it):
+    // the confirmed values it could have reached with one byte lost, the
+    // watched ones among them, are asked at the next round.
     void Sent(const std::string& command);
     // A value to be retrieved: its query, answered by any reply.
     void AddQuery(std::string name, SubscribedInt& value);
@@ -147,12 +148,9 @@ private:
         std::string got;
         std::vector<std::string> heard;  // every answer of this check, oldest first
         bool agreed = false;   // got is confirmed as the unit's (two answers agree)
-        bool watched = false;  // confirmed until a send could have reached it
         bool Open() const { return state != State::Confirmed && state != State::Withdrawn; }
     };
-    void AddItem(Item item, bool watched = false);
-    // Puts what could have been reached by `command` on the list to ask.
-    void Reached(const std::string& command);
+    void AddItem(Item item);
     static bool Agreed(const Entry& e, const std::string& text);
     // The page's value takes what the unit holds.
     static void Tell(const Entry& e, const std::string& text);

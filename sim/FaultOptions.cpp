@@ -48,6 +48,16 @@ int ParseFaultOption(int argc, char** argv, int& i, FaultOptions& out, std::stri
         return true;
     };
     std::int64_t v = 0;
+    // A "one in N" chance: N from 2 on.
+    const auto oneIn = [&](int& field) {
+        if (!value(v)) return false;
+        if (v < 2 || v > 1000000000) {
+            error = a + ": N must be from 2 to 1000000000";
+            return false;
+        }
+        field = static_cast<int>(v);
+        return true;
+    };
     if (a == "--silent") out.line.silent = true;
     else if (a == "--silent-after") { if (!value(v)) return -1; out.line.silentAfterBytes = v; }
     else if (a == "--garble") out.line.garbleReplies = true;
@@ -64,23 +74,9 @@ int ParseFaultOption(int argc, char** argv, int& i, FaultOptions& out, std::stri
         }
         out.line.dropEveryNthByte = static_cast<int>(v);
     }
-    else if (a == "--drop-random") {
-        if (!value(v)) return -1;
-        if (v < 2 || v > 1000000000) {
-            error = "--drop-random: N must be from 2 to 1000000000";
-            return -1;
-        }
-        out.line.dropOneIn = static_cast<int>(v);
-    }
+    else if (a == "--drop-random") { if (!oneIn(out.line.dropOneIn)) return -1; }
     else if (a == "--drop-seed") { if (!value(v)) return -1; out.line.dropSeed = static_cast<std::uint64_t>(v); }
-    else if (a == "--reply-drop-random") {
-        if (!value(v)) return -1;
-        if (v < 2 || v > 1000000000) {
-            error = "--reply-drop-random: N must be from 2 to 1000000000";
-            return -1;
-        }
-        out.line.replyDropOneIn = static_cast<int>(v);
-    }
+    else if (a == "--reply-drop-random") { if (!oneIn(out.line.replyDropOneIn)) return -1; }
     else if (a == "--reply-drop-seed") { if (!value(v)) return -1; out.line.replyDropSeed = static_cast<std::uint64_t>(v); }
     else if (a == "--reject") { if (!value(v)) return -1; out.rejectWrites = static_cast<int>(v); }
     else if (a == "--bad-read-back") { if (!value(v)) return -1; out.badReadBacks = static_cast<int>(v); }
