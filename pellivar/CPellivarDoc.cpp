@@ -76,6 +76,31 @@ void CPellivarDoc::QueryAllSources() {
     for (auto& s : sources_) s->QueryAll();
 }
 
+void CPellivarDoc::ForgetUnitValues() {
+    for (auto& s : sources_)
+        for (std::size_t i = 0; i < kVideoSettingCount; ++i) s->Value(static_cast<VideoSetting>(i)).ForgetUnitValue();
+    for (int f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f)
+        resolution_.Value(static_cast<CustomOutputResolutionSettings::Field>(f)).ForgetUnitValue();
+}
+
+CPellivarDoc::Found CPellivarDoc::FindByReply(const std::string& line) {
+    Found found;
+    std::size_t longest = 0;
+    const auto consider = [&](SubscribedInt& v, int source, int index) {
+        const std::string key = v.Command().ReplyKey();
+        if (key.size() > longest && line.rfind(key, 0) == 0) {
+            longest = key.size();
+            found = {&v, source, index};
+        }
+    };
+    for (int s = 0; s < kSources; ++s)
+        for (std::size_t i = 0; i < kVideoSettingCount; ++i)
+            consider(sources_[static_cast<std::size_t>(s)]->Value(static_cast<VideoSetting>(i)), s, static_cast<int>(i));
+    for (int f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f)
+        consider(resolution_.Value(static_cast<CustomOutputResolutionSettings::Field>(f)), -1, f);
+    return found;
+}
+
 void CPellivarDoc::Show(const std::string& text, const char* caption) {
     platform::UserPrompt& prompt = prompt_ != nullptr ? *prompt_ : platform::CurrentUserPrompt();
     prompt.MessageBox(text, caption, platform::MB_OK | platform::MB_ICONWARNING);

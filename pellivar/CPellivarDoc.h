@@ -94,6 +94,18 @@ public:
     // Every source's set / query commands, sources 0 to 16 in order.
     void SetAllSources();
     void QueryAllSources();
+    // Every value's record of what the unit holds is dropped (another unit,
+    // or a bulk send that changes them all).
+    void ForgetUnitValues();
+    // The value of every source and of the output resolution whose reply
+    // key begins the line (the longest such key), with its source (-1 for
+    // the resolution) and index; null when none.
+    struct Found {
+        SubscribedInt* value = nullptr;
+        int source = -1;
+        int index = -1;
+    };
+    Found FindByReply(const std::string& line);
 
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }

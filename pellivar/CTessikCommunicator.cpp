@@ -21,6 +21,11 @@ void CTessikCommunicator::SetLostObserver(LostObserver observer) {
     lostObserver_ = std::move(observer);
 }
 
+void CTessikCommunicator::SetReportObserver(ReportObserver observer) {
+    std::lock_guard lock(mutex_);
+    reportObserver_ = std::move(observer);
+}
+
 std::size_t CTessikCommunicator::QueriesAwaitingReply() const {
     std::lock_guard lock(mutex_);
     return awaited_.size() + static_cast<std::size_t>(std::count_if(
@@ -77,6 +82,7 @@ void CTessikCommunicator::OnLine(const std::string& line) {
             return;
         }
     }
+    if (reportObserver_) poster_.post([observer = reportObserver_, line] { observer(line); });
 }
 
 void CTessikCommunicator::LostLocked(const std::string& reason, std::size_t alsoNotSent) {

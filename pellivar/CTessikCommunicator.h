@@ -98,6 +98,13 @@ public:
     using LostObserver = std::function<void(const ConnectionLost&)>;
     void SetLostObserver(LostObserver observer);
 
+    // A line that answers no query written, nor a late write of one (see
+    // above): the unit's own report of a change, or a reply the line
+    // changed ("fe0100" that lost its channel reads "fe100"). Told on the
+    // user-interface thread, through the poster.
+    using ReportObserver = std::function<void(const std::string& line)>;
+    void SetReportObserver(ReportObserver observer);
+
     // Commands written since the start (one per worker pass), for progress.
     std::uint64_t CommandsWritten() const { return written_.load(); }
     // Queries written whose reply has not come yet, with the late replies
@@ -178,6 +185,7 @@ private:
     // awaited reply: a unit still answering earlier queries is not gone.
     std::optional<platform::Deadline> replyDeadline_;
     LostObserver lostObserver_;
+    ReportObserver reportObserver_;
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> unanswered_{0};
 

@@ -1,6 +1,9 @@
 #include "pellivar/GammaCurveExchange.h"
 
+#include "pellivar/ReadBack.h"
 #include "platform/UserPrompt.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <utility>
@@ -90,29 +93,58 @@ bool GammaCurveExchange::SendCurve(int curve) {
     return true;
 }
 
-bool GammaCurveExchange::RequestCurve(int curve) {
+bool GammaCurveExchange::RequestCurve(ReadBack& check, int curve) {
     if (link_ == nullptr || !validCurve(curve)) return false;
-    reset_[static_cast<std::size_t>(curve)] = false;
-    unanswered_[static_cast<std::size_t>(curve)] = true;
-    link_->UpdateUnitWithString("\n");
-    for (int i = 0; i < kSlots; ++i) link_->UpdateUnitWithString(QueryCommand(curve, i));
+    auto& slots = retrieved_[static_cast<std::size_t>(curve)];
+    slots.fill({});
+    check.AddCurveQuery(curve, CurveName(curve), [&slots](const std::string& line) {
+        const int index = readHex(line, 3, 2);
+        if (index >= 0 && index < kSlots) slots[static_cast<std::size_t>(index)] = line;
+    });
     return true;
 }
 
-void GammaCurveExchange::HoldReplies(int curve) {
-    if (validCurve(curve)) held_[static_cast<std::size_t>(curve)] = true;
+// Only a whole curve is taken: a curve built from the confirmed points and
+// the page's own where one is missing may be no curve at all (x out of
+// order), which would replace it by the linear one.
+bool GammaCurveExchange::TakeRetrieved(int curve, std::string* kept) {
+    if (!validCurve(curve) || (edited_ && edited_(curve))) return false;
+    const auto& slots = retrieved_[static_cast<std::size_t>(curve)];
+    const auto pointOf = [](const std::string& line) { return CGammaPoint{readHex(line, 5, 3), readHex(line, 8, 3)}; };
+    // The unit's end of the curve: its first slot confirmed past the end.
+    std::size_t end = 0;
+    bool whole = true;
+    for (; end < slots.size(); ++end) {
+        if (slots[end].empty()) whole = false;
+        else if (!pointOf(slots[end]).InRange()) break;
+    }
+    if (whole) {
+        for (std::size_t i = 0; i < std::min(end + 1, slots.size()); ++i) OnGammaReply(slots[i]);
+        return true;
+    }
+    if (kept == nullptr) return false;
+    const CGammaList& list = curves_[static_cast<std::size_t>(curve)];
+    const auto shown = [](const CGammaPoint& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; };
+    for (std::size_t i = 0; i < std::min(end + 1, slots.size()); ++i) {
+        if (slots[i].empty()) continue;
+        const CGammaPoint* page = list.GetAt(static_cast<int>(i));
+        const std::string name = "\n" + CurveName(curve) + ", point " + std::to_string(i + 1) + ": ";
+        if (i == end) {
+            if (page != nullptr) *kept += name + "the unit has no such point, the page keeps " + shown(*page);
+        } else if (page == nullptr) {
+            *kept += name + "the unit holds " + shown(pointOf(slots[i])) + ", the page has no such point";
+        } else if (!(*page == pointOf(slots[i]))) {
+            *kept += name + "the unit holds " + shown(pointOf(slots[i])) + ", the page keeps " + shown(*page);
+        }
+    }
+    return false;
 }
 
-// A request's replies and the read-back's are the same lines, so the hold
-// cannot let the one through and keep the other back. It keeps both, and the
-// curve is asked again behind the read-back's last command: those replies
-// show what the unit holds at the end. A request already sent since the hold
-// ended (a second call for the same curve) is enough.
-void GammaCurveExchange::TakeReplies(int curve, bool request) {
-    if (!validCurve(curve)) return;
-    const auto c = static_cast<std::size_t>(curve);
-    const bool held = std::exchange(held_[c], false);
-    if (unanswered_[c] ? held : request) RequestCurve(curve);
+std::string GammaCurveExchange::CurveName(int curve) {
+    static constexpr const char* kColours[] = {"Red", "Green", "Blue"};
+    const std::string page = "Custom Gamma Correction, ";
+    if (curve >= 1 && curve <= 3) return page + "Custom Gamma 2 " + kColours[curve - 1];
+    return page + "Custom Gamma 1";
 }
 
 template <class F>
@@ -133,8 +165,8 @@ int GammaCurveExchange::SendCurves(int selection) {
     return ForSelection(selection, [this](int c) { return SendCurve(c); });
 }
 
-int GammaCurveExchange::RequestCurves(int selection) {
-    return ForSelection(selection, [this](int c) { return RequestCurve(c); });
+int GammaCurveExchange::RequestCurves(ReadBack& check, int selection) {
+    return ForSelection(selection, [&](int c) { return RequestCurve(check, c); });
 }
 
 void GammaCurveExchange::Error(const std::string& text) {
@@ -146,48 +178,49 @@ void GammaCurveExchange::Notify(int curve) {
     if (changed_) changed_(curve);
 }
 
+GammaCurveExchange::Reply GammaCurveExchange::Read(const std::string& line, Parsed* out) {
+    if (line.find("fI?") != std::string::npos) return Reply::Echo;
+    if (line.size() != 11) Error(kWrongLengthText);
+    const Parsed p{line.size() >= 3 ? line[2] - '0' : -1, readHex(line, 3, 2), readHex(line, 5, 3), readHex(line, 8, 3)};
+    if (!validCurve(p.curve) || p.index < 0 || p.x < 0 || p.y < 0) {
+        Error(kCannotParseText);
+        return Reply::Unparsable;
+    }
+    if (out != nullptr) *out = p;
+    return Reply::Updated;
+}
+
 // A reply "fI" c ii xxx yyy overwrites point ii, or appends it when ii is
 // the count; a coordinate off the grid (the end marker's "AAA" reads as
 // 2730) cuts the curve there. A curve left with fewer than 5 points, or
 // with its x out of order, is useless to draw or send: it becomes the
 // default curve.
 GammaCurveExchange::Reply GammaCurveExchange::OnGammaReply(const std::string& line) {
-    if (line.find("fI?") != std::string::npos) return Reply::Echo;
-    if (line.size() != 11) Error(kWrongLengthText);
-    const int curve = line.size() >= 3 ? line[2] - '0' : -1;
-    const int index = readHex(line, 3, 2);
-    const int x = readHex(line, 5, 3);
-    const int y = readHex(line, 8, 3);
-    if (!validCurve(curve) || index < 0 || x < 0 || y < 0) {
-        Error(kCannotParseText);
-        return Reply::Unparsable;
-    }
-    const auto c = static_cast<std::size_t>(curve);
-    if (held_[c]) return Reply::Ignored;
-    if (index == kSlots - 1) unanswered_[c] = false;
-    if (reset_[c]) return Reply::Ignored;
+    Parsed p{};
+    const Reply read = Read(line, &p);
+    if (read != Reply::Updated) return read;
+    const auto c = static_cast<std::size_t>(p.curve);
     CGammaList& list = curves_[c];
-    if (index > list.GetCount() || index >= kSlots) return Reply::Ignored;
-    CGammaPoint* point = index < list.GetCount() ? list.GetAt(index) : list.AddTail(0, 0);
-    const CGammaPoint received{x, y};
+    if (p.index > list.GetCount() || p.index >= kSlots) return Reply::Ignored;
+    CGammaPoint* point = p.index < list.GetCount() ? list.GetAt(p.index) : list.AddTail(0, 0);
+    const CGammaPoint received{p.x, p.y};
     if (received.InRange()) {
         *point = received;
-        Notify(curve);
+        Notify(p.curve);
         return Reply::Updated;
     }
     list.TruncateAt(point);
     // The end marker closes the curve: it must now be one the program can
     // draw and send (enough points, x rising), or it is replaced.
     if (list.IsValid()) {
-        Notify(curve);
+        Notify(p.curve);
         return Reply::Cut;
     }
     list.Reset();
-    reset_[c] = true;
     char text[160];
-    std::snprintf(text, sizeof text, kResetText, curve);
+    std::snprintf(text, sizeof text, kResetText, p.curve);
     Error(text);
-    Notify(curve);
+    Notify(p.curve);
     return Reply::Reset;
 }
 

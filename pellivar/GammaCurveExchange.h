@@ -15,6 +15,8 @@ class UserPrompt;
 
 namespace pellivar {
 
+class ReadBack;
+
 // The exchange of the four custom gamma curves with the processor, for the
 // gamma page: sending a curve or one point, requesting a curve, and
 // rebuilding a curve in place from the replies.
@@ -43,7 +45,7 @@ public:
     enum class Reply {
         Echo,         // a query echoed back: ignored
         Unparsable,   // no curve or point index could be read: ignored
-        Ignored,      // beyond the count, the curve held, or reset since its request
+        Ignored,      // beyond the count
         Updated,      // a point overwritten or appended
         Cut,          // the end marker (or a bad point) cut the curve
         Reset,        // too few points were left: the default curve
@@ -62,6 +64,10 @@ public:
     void Unsubscribe();
     // Told after a reply changed a curve (the view redraws).
     void SetChangedHandler(Changed handler) { changed_ = std::move(handler); }
+    // Whether an edit of the curve waits or is being read back: then that
+    // read-back decides what the page shows, and a retrieval takes nothing.
+    using Edited = std::function<bool(int curve)>;
+    void SetEditedHandler(Edited handler) { edited_ = std::move(handler); }
 
     static std::string PointCommand(int curve, int index, const CGammaPoint& point);
     static std::string EndCommand(int curve, int count);
@@ -74,28 +80,42 @@ public:
     // reach the processor (fewer than 5 or more than 30 points, or a point
     // off the grid) is not sent: false.
     bool SendCurve(int curve);
-    // The empty line and the 30 slot queries; a curve reset to the default
-    // takes replies again from here on (a held one once its hold ends).
-    bool RequestCurve(int curve);
+    // A curve to be read from the unit through `check` (Retrieve, or the
+    // end of an edit's read-back that left it otherwise): every slot is
+    // asked until the unit's answers confirm it (ReadBack), named as the
+    // gamma page names the curve. TakeRetrieved then builds it.
+    bool RequestCurve(ReadBack& check, int curve);
     // Selection 0: curves 0-3; 1: curve 0; 2: curves 1-3. Any other
     // selection does nothing and gives 0; 1 when every curve was sent.
     int SendCurves(int selection);
-    int RequestCurves(int selection);
+    int RequestCurves(ReadBack& check, int selection);
+    // The check of a request is over: the curve takes the confirmed slots
+    // in order, as the unit's replies build it (OnGammaReply), when every
+    // point up to the unit's end of the curve was confirmed. Otherwise the
+    // page keeps its curve (false), and `kept`, if given, gets a line for
+    // each confirmed point the page does not show (the check names the
+    // others). While an edit of the curve is read back nothing is taken:
+    // that read-back decides what the page shows.
+    bool TakeRetrieved(int curve, std::string* kept = nullptr);
 
-    // A curve whose edit is being read back takes no replies meanwhile:
-    // the read-back judges them, and a curve that arrived in part may be
-    // no curve the program can draw. A request made during the hold, or
-    // still being answered when it began, lost replies to it, and what the
-    // unit holds may have changed since (the read-back sends again what
-    // differs): TakeReplies asks for the curve again. With `request` it
-    // asks in any case (the unit still holds something else).
-    void HoldReplies(int curve);
-    void TakeReplies(int curve, bool request = false);
+    // A curve as the gamma page names it ("Custom Gamma Correction, Custom
+    // Gamma 2 Red").
+    static std::string CurveName(int curve);
 
+    // The unit's reply, applied in place: a point overwritten, appended or
+    // cut, with the page's messages for a malformed line.
     Reply OnGammaReply(const std::string& line);
-    void OnControlRequestCompleted(const std::string& reply) override { OnGammaReply(reply); }
+    // A line as it came from the unit changes no curve (only confirmed
+    // slots do): a malformed one still gets its message.
+    void OnControlRequestCompleted(const std::string& reply) override { Read(reply, nullptr); }
 
 private:
+    struct Parsed {
+        int curve, index, x, y;
+    };
+    // The messages of a reply line, and what it says; Echo or Unparsable
+    // for a line that says nothing, else Updated.
+    Reply Read(const std::string& line, Parsed* out);
     void Error(const std::string& text);
     void Notify(int curve);
     template <class F>
@@ -105,15 +125,10 @@ private:
     UnitLink* link_;
     platform::UserPrompt* prompt_;
     Changed changed_;
+    Edited edited_;
     std::shared_ptr<SHItem> item_;
-    // A curve reset to the default while its replies were still arriving
-    // takes no more of them until it is requested again; the later end
-    // markers would otherwise cut the fresh default curve. Kept apart from
-    // the hold: ending one must not end the other.
-    std::array<bool, kCurves> reset_{};
-    std::array<bool, kCurves> held_{};
-    // Requested, and the last slot's reply not yet taken.
-    std::array<bool, kCurves> unanswered_{};
+    // The confirmed reply line of each slot of the curves being retrieved.
+    std::array<std::array<std::string, kSlots>, kCurves> retrieved_{};
 };
 
 }  // namespace pellivar

@@ -47,29 +47,60 @@ void ReadBack::AddSet(std::string name, const std::string& set, const std::strin
     if (key.empty() || set.size() < key.size() + 1 || set.compare(0, q, query, 0, q) != 0 || set[q] != 's' ||
         set.compare(q + 1, key.size() - q, key, q) != 0)
         return;
-    AddItem({std::move(name), query, key, set.substr(key.size() + 1), {set}, false, false, std::move(shown), value, {}});
+    Item item;
+    item.name = std::move(name);
+    item.query = query;
+    item.key = key;
+    item.expected = set.substr(key.size() + 1);
+    item.resend = {set};
+    item.shown = std::move(shown);
+    item.value = value;
+    AddItem(std::move(item));
 }
 
-void ReadBack::AddWatched(std::string name, const std::string& set, const std::string& query, Shown shown,
-                          SubscribedInt* value) {
+void ReadBack::AddWatched(std::string name, SubscribedInt& value, Shown shown) {
+    const CommandSpec& c = value.Command();
+    if (c.Prefix().empty()) return;
     const std::size_t before = items_.size();
-    AddSet(std::move(name), set, query, std::move(shown), value);
+    AddQuery(std::move(name), value);
     if (items_.size() == before) return;
-    items_.back().state = State::Confirmed;
+    Entry& e = items_.back();
+    e.item.shown = std::move(shown);
+    e.watched = true;
+    e.state = State::Confirmed;  // nothing to ask until a send reaches it
 }
 
 // A set command sets the value whose set start ("fes9") begins what the
 // unit hears, when more follows. With one of the command's first bytes
-// lost, that start can be another value's.
+// lost, that start can be another value's, and what follows it is the
+// value set there ("fes091" heard as "fes91": source 9, "1").
 void ReadBack::Sent(const std::string& command) {
-    for (const std::size_t length : setStartLengths_)
-        for (std::size_t lost = 0; lost <= length && command.size() >= length + 2; ++lost) {
+    for (const std::size_t length : setStartLengths_) {
+        if (command.size() < length + 2) continue;
+        for (std::size_t lost = 0; lost <= length; ++lost) {
             // The first `length` bytes the unit hears with byte `lost` gone.
             const std::string heard = command.substr(0, lost) + command.substr(lost + 1, length - lost);
             const auto it = bySetStart_.find(heard);
-            if (it != bySetStart_.end() && items_[it->second].state == State::Confirmed)
-                items_[it->second].state = State::Unchecked;
+            if (it == bySetStart_.end()) continue;
+            Entry& e = items_[it->second];
+            if (e.state == State::Withdrawn) continue;
+            if (e.watched && !e.reached) {
+                e.reached = true;
+                e.before = e.item.value->UnitValue();
+                e.item.value->ForgetUnitValue();
+                // Held before, it is confirmed still held as a sent value is.
+                if (e.before) e.item.expected = std::to_string(*e.before);
+            }
+            if (e.watched) {
+                const std::string value = command.substr(length + 1);
+                if (std::find(e.reach.begin(), e.reach.end(), value) == e.reach.end()) e.reach.push_back(value);
+            }
+            if (e.state == State::Confirmed) {
+                e.state = State::Unchecked;
+                e.heard.clear();
+            }
         }
+    }
 }
 
 void ReadBack::AddItem(Item item) {
@@ -80,6 +111,7 @@ void ReadBack::AddItem(Item item) {
         keyLengths_.push_back(key.size());
         std::sort(keyLengths_.rbegin(), keyLengths_.rend());  // the longest key first
     }
+    prefixes_.insert(key.substr(0, 2));
     const auto q = item.query.find('?');
     if (q != std::string::npos && q <= key.size()) {
         const std::string start = key.substr(0, q) + "s" + key.substr(q);
@@ -103,76 +135,204 @@ void ReadBack::AddQuery(std::string name, SubscribedInt& value) {
     const std::string query = value.Command().BuildQuery();
     const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
     if (key.empty()) return;
-    AddItem({std::move(name), query, key, {}, {}, false, true, {}, &value, {}});
+    Item item;
+    item.name = std::move(name);
+    item.query = query;
+    item.key = key;
+    item.anyReply = true;
+    item.value = &value;
+    AddItem(std::move(item));
 }
 
 void ReadBack::AddQuery(std::string name, const std::string& query, Told told) {
     const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
     if (key.empty()) return;
-    AddItem({std::move(name), query, key, {}, {}, false, true, {}, nullptr, std::move(told)});
+    Item item;
+    item.name = std::move(name);
+    item.query = query;
+    item.key = key;
+    item.anyReply = true;
+    item.told = std::move(told);
+    AddItem(std::move(item));
 }
 
 void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& curveName, int slots) {
     const int count = list.GetCount();
-    const std::string end = GammaCurveExchange::EndCommand(curve, count);
     for (int i = 0; i < std::min(slots, GammaCurveExchange::kSlots); ++i) {
-        const std::string query = GammaCurveExchange::QueryCommand(curve, i);
-        const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
-        const std::string name = curveName + ", point " + std::to_string(i + 1);
         if (i < count) {
-            const std::string point = GammaCurveExchange::PointCommand(curve, i, *list.GetAt(i));
-            AddItem({name, query, key, point.substr(key.size() + 1), {point, end}, true, false, {}, nullptr, {}});
-        } else {
-            AddItem({name, query, key, "AAAAAA", {end}, true, false, {}, nullptr, {}});
+            AddCurvePoint(curve, i, list, curveName);
+            continue;
         }
+        Item item;
+        item.name = curveName + ", point " + std::to_string(i + 1);
+        item.query = GammaCurveExchange::QueryCommand(curve, i);
+        item.key = CTessikCommunicator::ReplyKeyOfQuery(item.query);
+        item.expected = "AAAAAA";
+        item.resend = {GammaCurveExchange::EndCommand(curve, count)};
+        item.curvePoint = true;
+        AddItem(std::move(item));
     }
 }
 
 void ReadBack::AddCurvePoint(int curve, int index, const CGammaList& list, const std::string& curveName) {
     const CGammaPoint* p = list.GetAt(index);
     if (p == nullptr || index >= GammaCurveExchange::kSlots) return;
-    const std::string query = GammaCurveExchange::QueryCommand(curve, index);
-    const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
+    Item item;
+    item.name = curveName + ", point " + std::to_string(index + 1);
+    item.query = GammaCurveExchange::QueryCommand(curve, index);
+    item.key = CTessikCommunicator::ReplyKeyOfQuery(item.query);
     const std::string point = GammaCurveExchange::PointCommand(curve, index, *p);
-    AddItem({curveName + ", point " + std::to_string(index + 1), query, key, point.substr(key.size() + 1),
-             {point, GammaCurveExchange::EndCommand(curve, list.GetCount())}, true, false, {}, nullptr, {}});
+    item.expected = point.substr(item.key.size() + 1);
+    item.resend = {point, GammaCurveExchange::EndCommand(curve, list.GetCount())};
+    item.curvePoint = true;
+    AddItem(std::move(item));
+}
+
+void ReadBack::AddCurveQuery(int curve, const std::string& curveName, Told told) {
+    for (int i = 0; i < GammaCurveExchange::kSlots; ++i) {
+        Item item;
+        item.name = curveName + ", point " + std::to_string(i + 1);
+        item.query = GammaCurveExchange::QueryCommand(curve, i);
+        item.key = CTessikCommunicator::ReplyKeyOfQuery(item.query);
+        item.curvePoint = true;
+        item.anyReply = true;
+        item.told = told;
+        item.curve = curve;
+        item.slot = i;
+        AddItem(std::move(item));
+    }
+}
+
+// A value sent (again) on a line that loses bytes is asked so often that
+// the answers can also agree on what the unit holds instead.
+std::size_t ReadBack::Wanted(const Entry& e) const {
+    if (!e.Retrieved() && e.heard.empty() && lossSeen_ && (e.state == State::Differs || e.state == State::NoReply))
+        return NeedAlike();
+    if (AsExpected(e)) return std::max<std::size_t>(1, NeedSent() - std::min(NeedSent(), Alike(e, e.item.expected)));
+    const std::size_t need = e.Retrieved() ? NeedAlike() : NeedSent();
+    const std::size_t have = e.Retrieved() ? Best(e).second : Alike(e, e.item.expected);
+    return have >= need ? 1 : need - have;
 }
 
 std::size_t ReadBack::QueueQueries() {
+    order_.clear();
     std::size_t queued = 0;
+    int lead = -1;  // the curve whose retrieval began on a fresh command this round
     for (Entry& e : items_) {
         e.asked = e.Open();
+        e.times = 0;
+        e.answers = 0;
         if (!e.asked) continue;
-        e.got.clear();
-        e.agreed = false;
-        if (e.state != State::Unsettled) e.state = State::NoReply;
-        link_.UpdateUnitWithString(e.item.query);
-        // A retrieved value that has no answer yet needs two.
-        if (e.item.anyReply && e.heard.empty()) link_.UpdateUnitWithString(e.item.query);
+        if (e.Retrieved() && e.item.curve >= 0 && e.item.curve != lead) {
+            link_.UpdateUnitWithString("\n");
+            lead = e.item.curve;
+        }
+        e.times = Wanted(e);
+        for (std::size_t i = 0; i < e.times; ++i) {
+            link_.UpdateUnitWithString(e.item.query);
+            order_.push_back(static_cast<std::size_t>(&e - items_.data()));
+        }
         ++queued;
     }
     return queued;
 }
 
+// A retrieved value the unit is known to have held, answered only so.
+bool ReadBack::AsExpected(const Entry& e) {
+    return e.Retrieved() && !e.item.expected.empty() &&
+           std::all_of(e.heard.begin(), e.heard.end(), [&](const std::string& h) { return SameText(e.item, h, e.item.expected); });
+}
+
+void ReadBack::Judge(Entry& e) {
+    if (e.heard.empty()) {
+        e.state = State::NoReply;
+        e.agreed = false;
+        return;
+    }
+    const auto [best, alike] = Best(e);
+    if (e.Retrieved()) {
+        if (AsExpected(e) && Alike(e, e.item.expected) >= NeedSent()) Confirm(e, e.item.expected);
+        else if (alike >= NeedAlike()) Confirm(e, best);
+        else e.state = State::Unsettled;
+        return;
+    }
+    if (Alike(e, e.item.expected) >= NeedSent()) {
+        e.state = State::Confirmed;
+        e.agreed = false;
+        e.got = e.item.expected;
+        Tell(e, e.item.expected);
+        return;
+    }
+    // The unit holds something else when enough answers agree on it; one
+    // more answer settles a value last heard as sent, else it is sent again.
+    e.agreed = !SameText(e.item, best, e.item.expected) && alike >= NeedAlike();
+    e.got = e.agreed ? best : e.heard.back();
+    e.state = SameText(e.item, e.heard.back(), e.item.expected) ? State::Unsettled : State::Differs;
+}
+
+void ReadBack::Confirm(Entry& e, const std::string& text) {
+    e.got = text;
+    e.agreed = false;
+    if (e.watched && e.reached) {
+        long long held = 0;
+        const bool number = asNumber(text, held);
+        const bool reachable = std::any_of(e.reach.begin(), e.reach.end(),
+                                           [&](const std::string& r) { return SameText(e.item, r, text); });
+        if (number && reachable && (!e.before || *e.before != held)) {
+            if (e.before) {
+                // Put back as the unit held it before the send.
+                const std::string set = e.item.value->Command().BuildSet(*e.before);
+                e.item.anyReply = false;
+                e.item.expected = set.substr(e.item.key.size() + 1);
+                e.item.resend = {set};
+                e.agreed = true;
+                e.state = State::Differs;
+                return;
+            }
+            e.suspect = e.item.value->Value();
+        }
+    }
+    e.state = State::Confirmed;
+    Tell(e, text);
+    if (e.item.curve >= 0 && SameText(e.item, text, "AAAAAA")) WithdrawPastTheEnd(e);
+}
+
+void ReadBack::WithdrawPastTheEnd(const Entry& end) {
+    for (Entry& e : items_)
+        if (e.Retrieved() && e.item.curve == end.item.curve && e.item.slot > end.item.slot && e.Open())
+            e.state = State::Withdrawn;
+}
+
 bool ReadBack::Settle() {
+    // A query that went without its answer: the line lost a byte.
+    for (const Entry& e : items_)
+        if (e.asked && e.Open() && e.answers < e.times) lossSeen_ = true;
+    for (Entry& e : items_)
+        if (e.asked && e.Open()) Judge(e);
     for (Entry& e : items_) e.asked = false;
     ++rounds_;
-    return Outstanding() > 0 && rounds_ <= kMaxResends;
+    const bool more = Outstanding() > 0 && rounds_ <= kMaxResends;
+    // The last round: what the unit holds otherwise than sent is shown as it is.
+    if (!more)
+        for (const Entry& e : items_)
+            if (e.Open() && e.agreed) Tell(e, e.got);
+    return more;
 }
 
 std::size_t ReadBack::QueueResends() {
-    std::size_t again = 0;
-    for (Entry& e : items_) {
-        if (!e.Open() || e.item.resend.empty()) continue;
+    std::vector<std::size_t> resent;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Entry& e = items_[i];
+        if (!e.Open() || e.item.resend.empty() || (e.state != State::Differs && e.state != State::NoReply)) continue;
         for (const std::string& command : e.item.resend) link_.UpdateUnitWithString(command);
-        ++again;
+        e.heard.clear();  // what the unit said before no longer holds
+        resent.push_back(i);
     }
     // What the commands sent again could have reached with a byte lost is
     // read again (also the values just sent, which stay open).
-    for (Entry& e : items_)
-        if (e.Open() && !e.item.resend.empty())
-            for (const std::string& command : e.item.resend) Sent(command);
-    return again;
+    for (const std::size_t i : resent)
+        for (const std::string& command : std::vector<std::string>(items_[i].item.resend)) Sent(command);
+    return resent.size();
 }
 
 std::size_t ReadBack::Outstanding() const {
@@ -181,7 +341,12 @@ std::size_t ReadBack::Outstanding() const {
 
 std::size_t ReadBack::Awaited() const {
     return static_cast<std::size_t>(std::count_if(
-        items_.begin(), items_.end(), [](const Entry& e) { return e.asked && e.state == State::NoReply; }));
+        items_.begin(), items_.end(), [](const Entry& e) { return e.asked && e.answers == 0; }));
+}
+
+bool ReadBack::Follows(const std::string& key) const {
+    const auto it = byKey_.find(key);
+    return it != byKey_.end() && items_[it->second].Open();
 }
 
 void ReadBack::Withdraw(std::size_t i) {
@@ -196,10 +361,15 @@ bool ReadBack::SameText(const Item& item, const std::string& a, const std::strin
            });
 }
 
-// Two answers agree on `text`, and no other answer is `text` with one more
-// byte: that one may be the unit's, and `text` the same byte lost from it
-// twice ("fX6101" heard as "fX610" in two replies).
-bool ReadBack::Agreed(const Entry& e, const std::string& text) {
+bool ReadBack::Parses(const Item& item, const std::string& text) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (item.curvePoint) return text.size() == 6 && std::all_of(text.begin(), text.end(), hex);
+    long long n = 0;
+    if (item.value != nullptr) return asNumber(text, n);
+    return !text.empty() && std::all_of(text.begin(), text.end(), hex);
+}
+
+std::size_t ReadBack::Alike(const Entry& e, const std::string& text) {
     const auto same = std::count_if(e.heard.begin(), e.heard.end(),
                                     [&](const std::string& h) { return SameText(e.item, h, text); });
     const auto longer = [&](const std::string& h) {
@@ -208,47 +378,74 @@ bool ReadBack::Agreed(const Entry& e, const std::string& text) {
             if (SameText(e.item, h.substr(0, lost) + h.substr(lost + 1), text)) return true;
         return false;
     };
-    return same >= 2 && std::none_of(e.heard.begin(), e.heard.end(), longer);
+    return std::any_of(e.heard.begin(), e.heard.end(), longer) ? 0 : static_cast<std::size_t>(same);
+}
+
+std::pair<std::string, std::size_t> ReadBack::Best(const Entry& e) {
+    std::pair<std::string, std::size_t> best{e.heard.empty() ? std::string() : e.heard.back(), 0};
+    for (const std::string& h : e.heard) {
+        const std::size_t n = Alike(e, h);
+        if (n > best.second) best = {h, n};
+    }
+    return best;
 }
 
 void ReadBack::Tell(const Entry& e, const std::string& text) {
-    if (e.item.value != nullptr) e.item.value->OnReply(e.item.key + text);
-    else if (e.item.told) e.item.told(e.item.key + text);
+    if (e.item.value != nullptr) {
+        long long held = 0;
+        if (asNumber(text, held)) e.item.value->SetUnitValue(static_cast<int>(held));
+        e.item.value->OnReply(e.item.key + text);
+    } else if (e.item.told) {
+        e.item.told(e.item.key + text);
+    }
 }
 
-// The longest key that begins the line names the value. A sent value is
-// confirmed by an answer equal to it; any other value the unit is taken to
-// hold only once two answers agree on it, and only then does the page take
-// it. The last reply of a round counts (a repeated query answers again).
+// The longest key that begins the line names the value; its answers are
+// kept until the round's end judges them. An answer that differs from
+// another, or from what was sent, a line the check cannot read, and one of
+// its commands that no key matches, show that the line loses bytes.
 void ReadBack::OnControlRequestCompleted(const std::string& reply) {
     std::string line = reply;
     while (!line.empty() && (line.back() == '\r' || line.back() == ';')) line.pop_back();
+    if (line.find('?') != std::string::npos) return;  // a query echoed back
     for (const std::size_t length : keyLengths_) {
         if (line.size() < length) continue;
         const auto it = byKey_.find(line.substr(0, length));
         if (it == byKey_.end()) continue;
         Entry& e = items_[it->second];
-        if (!e.asked || e.state == State::Withdrawn) return;
+        if (e.state == State::Withdrawn) return;
         const std::string text = line.substr(length);
-        if (text.empty()) return;  // the key alone says nothing
-        if (e.heard.size() < kAnswersKept) e.heard.push_back(text);
-        const bool agrees = Agreed(e, text);
-        e.got = text;
-        if (e.item.anyReply) {
-            if (e.state == State::Confirmed) return;
-            e.state = agrees ? State::Confirmed : State::Unsettled;
-            if (agrees) Tell(e, text);
-        } else if (SameText(e.item, e.item.expected, text)) {
-            e.state = State::Confirmed;
-            e.agreed = false;
-            Tell(e, e.item.expected);
-        } else {
-            e.state = State::Differs;
-            e.agreed = agrees;
-            if (agrees) Tell(e, text);
+        // Unasked: another check's reply, or the unit's report of a change
+        // (a reply that lost its channel leaves its own query unanswered).
+        if (!e.asked) return;
+        // The key alone, or no value of its kind: a reply the line changed.
+        if (!Parses(e.item, text)) {
+            lossSeen_ = true;
+            return;
         }
+        // The unit answers in order: a reply comes for one of the next few
+        // queries (those before it lost theirs). One for a query further on
+        // is another's that lost its channel character ("fv151" heard as
+        // "fv51"), not this value's.
+        auto at = order_.begin();
+        std::size_t passed = 0;  // values whose queries this reply passes
+        while (at != order_.end() && *at != it->second) {
+            if (at + 1 == order_.end() || at[1] != *at) ++passed;
+            ++at;
+            if (passed == kReplyWindow) at = order_.end();
+        }
+        if (at == order_.end()) return;
+        order_.erase(order_.begin(), at + 1);
+        const bool differs = e.Retrieved() ? std::any_of(e.heard.begin(), e.heard.end(),
+                                                         [&](const std::string& h) { return !SameText(e.item, h, text); })
+                                           : !SameText(e.item, e.item.expected, text);
+        if (differs) lossSeen_ = true;
+        if (e.heard.size() < kAnswersKept) e.heard.push_back(text);
+        e.got = text;
+        ++e.answers;
         return;
     }
+    if (line.size() >= 2 && prefixes_.count(line.substr(0, 2)) != 0) lossSeen_ = true;
 }
 
 std::string ReadBack::AsShown(const Item& item, const std::string& text) {
@@ -271,26 +468,49 @@ std::string ReadBack::Lines(const std::function<std::string(const Entry&)>& line
     return text;
 }
 
+std::string ReadBack::Answers(const Entry& e, std::size_t needed) {
+    if (e.heard.empty()) return "no reply";
+    std::string text = "answered ";
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < e.heard.size(); ++i) {
+        text += (i == 0 ? "" : ", then ") + AsShown(e.item, e.heard[i]);
+        most = std::max(most, static_cast<std::size_t>(std::count_if(
+                                  e.heard.begin(), e.heard.end(),
+                                  [&](const std::string& h) { return SameText(e.item, h, e.heard[i]); })));
+    }
+    if (most < 2) return text + ", no two alike";
+    if (most < needed) return text + ", not " + std::to_string(needed) + " alike";
+    return text + ", one the other with a byte lost";
+}
+
 std::string ReadBack::Report() const {
     std::size_t differ = 0, silent = 0;
     for (const Entry& e : items_)
         if (e.Open()) (e.agreed ? differ : silent) += 1;
-    if (differ + silent == 0) return {};
-    return std::to_string(differ + silent) + " value(s) in the unit may differ from what was sent (" +
-           std::to_string(differ) + " read back different, " + std::to_string(silent) + " not confirmed):" +
-           Lines([](const Entry& e) {
-               return "sent " + AsShown(e.item, e.item.expected) +
-                      (e.agreed ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
-           });
+    std::string text;
+    if (differ + silent > 0)
+        text = std::to_string(differ + silent) + " value(s) in the unit may differ from what was sent (" +
+               std::to_string(differ) + " read back different, " + std::to_string(silent) + " not confirmed):" +
+               Lines([this](const Entry& e) {
+                   if (e.Retrieved()) return "not confirmed, " + Answers(e, NeedAlike());
+                   return "sent " + AsShown(e.item, e.item.expected) +
+                          (e.agreed ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
+               });
+    std::string suspects;
+    std::size_t count = 0;
+    for (const Entry& e : items_)
+        if (e.suspect && e.state == State::Confirmed && count++ < kNamesShown)
+            suspects += "\n" + e.item.name + ": the unit holds " + AsShown(e.item, e.got) + ", the page showed " +
+                        AsShown(e.item, std::to_string(*e.suspect));
+    if (count == 0) return text;
+    if (count > kNamesShown) suspects += "\n... and " + std::to_string(count - kNamesShown) + " more.";
+    return text + (text.empty() ? "" : "\n") + std::to_string(count) +
+           " other value(s) may have been set by a byte lost on the line; what the unit held before is not known:" +
+           suspects;
 }
 
 std::string ReadBack::Unanswered() const {
-    return Lines([](const Entry& e) {
-        if (e.heard.empty()) return std::string("no reply");
-        std::string text = "answered ";
-        for (std::size_t i = 0; i < e.heard.size(); ++i) text += (i == 0 ? "" : ", then ") + AsShown(e.item, e.heard[i]);
-        return text + ", no two alike";
-    });
+    return Lines([this](const Entry& e) { return Answers(e, NeedAlike()); });
 }
 
 }  // namespace pellivar

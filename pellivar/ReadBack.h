@@ -6,9 +6,12 @@
 #include "pellivar/UnitLink.h"
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,19 +26,21 @@ namespace pellivar {
 // taken as the unit's only when one lost byte cannot have made it: an
 // answer equal to what was sent, or two answers that agree (and no other
 // answer is the same with one more byte, which the line may have lost from
-// both). An answer that no query of this check awaits changes nothing.
+// both). Once the check has seen the line lose or change a byte, every
+// value of it needs one answer more: two equal to what was sent, or three
+// that agree, since two answers may each have lost a byte and still agree.
+// An answer that no query of this check awaits changes nothing.
 //
 // This is the one place that decides when a value heard is the unit's and
-// what a send could have reached. Bulk sends (Load, Advanced Upload), Get
-// and the read-back of single edits all run their rounds through it: each
-// round asks what is still open, a value that came back different or not
-// at all is sent again (at most kMaxResends times), and whatever is still
-// open after the last round is named to the user. A value the unit
-// confirmed enters its page (the SubscribedInt given with it); the pages'
-// values take no reply any other way.
-//
-// A retrieval (Get) uses it too: its items expect no particular value, and
-// two answers that agree confirm one.
+// what a send could have reached. Bulk sends (Load, Advanced Upload), Get,
+// Retrieve, the read-back of single edits and the values the unit reports
+// changed all run their rounds through it: each round asks what is still
+// open, a value that came back different or not at all is sent again (at
+// most kMaxResends times), and whatever is still open after the last round
+// is named to the user. The answers of a round are judged at its end, by
+// the rule in force then; a value the unit confirmed enters its page (the
+// SubscribedInt given with it, or the Told callback), and the pages' values
+// take no reply any other way.
 class ReadBack final : public ReplyWindow {
 public:
     // A reply's text (after the key) as the user reads the value.
@@ -49,19 +54,25 @@ public:
         std::string expected; // the reply's text after the key
         std::vector<std::string> resend;
         bool curvePoint = false;  // the texts are "xxxyyy" in hex, or "AAAAAA" past the end
-        bool anyReply = false;    // retrieved, not sent: two answers that agree confirm it
+        bool anyReply = false;    // retrieved, not sent: answers that agree confirm it
         Shown shown;              // empty: the text as it came
         SubscribedInt* value = nullptr;  // the page's value, told what the unit confirmed
         Told told;                       // else this, if any
+        int curve = -1;  // a retrieved curve's slot: its curve and index
+        int slot = -1;
     };
-    // Unsettled: answers came, no two of them agree (a retrieved value).
+    // Unsettled: answers came, too few of them alike.
     // Withdrawn: no longer checked (a newer edit of the value replaced it).
     enum class State { Unchecked, Confirmed, Differs, Unsettled, NoReply, Withdrawn };
 
     // How often a value is sent again (or asked again) before it is reported.
     static constexpr int kMaxResends = 3;
     // How many answers of one value are kept to compare.
-    static constexpr std::size_t kAnswersKept = 8;
+    static constexpr std::size_t kAnswersKept = 12;
+    // A reply answers a query of one of this many values next in the
+    // round's order (the unit answers in order; those before it lost their
+    // replies).
+    static constexpr std::size_t kReplyWindow = 3;
     // How many values a report names before it only counts the rest.
     static constexpr std::size_t kNamesShown = 12;
 
@@ -76,12 +87,14 @@ public:
                 SubscribedInt* value = nullptr);
     void AddValue(std::string name, SubscribedInt& value, Shown shown = {});
     // Another value that a send may reach with one byte lost ("fes091"
-    // heard as "fes91" sets source 9): taken as holding `set` until a send
-    // told with Sent(), or one sent again, could have reached it; then it
-    // is asked, and put back as `set` where it differs. A key already
-    // checked is not watched again.
-    void AddWatched(std::string name, const std::string& set, const std::string& query, Shown shown,
-                    SubscribedInt* value);
+    // heard as "fes91" sets source 9 to 1): left alone until a send told
+    // with Sent(), or one sent again, could have reached it; then it is
+    // retrieved. Its page takes what the unit holds, unless that is a value
+    // such a send could have set there: then it is put back as the unit
+    // held it before the send, where that is known (what the unit last
+    // confirmed, SubscribedInt::UnitValue), and otherwise named in the
+    // report. A key already checked is not watched again.
+    void AddWatched(std::string name, SubscribedInt& value, Shown shown = {});
     // A command sent to the unit (before the check, or sent again by it):
     // the confirmed values it could have reached with one byte lost, the
     // watched ones among them, are asked at the next round.
@@ -96,25 +109,35 @@ public:
     void AddCurve(int curve, const CGammaList& list, const std::string& curveName, int slots);
     // One point of a curve as it was sent.
     void AddCurvePoint(int curve, int index, const CGammaList& list, const std::string& curveName);
+    // A curve to be retrieved, every slot: `told` gets each slot's line the
+    // unit confirmed. The slots past the first one confirmed "past the end"
+    // are not needed and are withdrawn. The curve's queries go out after an
+    // empty line, so the unit begins them on a fresh command.
+    void AddCurveQuery(int curve, const std::string& curveName, Told told);
 
     std::size_t size() const { return items_.size(); }
     const Item& item(std::size_t i) const { return items_[i].item; }
     State state(std::size_t i) const { return items_[i].state; }
     // The reply text the unit gave last (after the key), empty without one.
     const std::string& got(std::size_t i) const { return items_[i].got; }
-    // Whether the unit's value, though not what was sent, is confirmed
-    // (two answers agreed on got()).
-    bool UnitHolds(std::size_t i) const { return items_[i].agreed; }
+    // The check still follows the value of this reply key (not confirmed).
+    bool Follows(const std::string& key) const;
+    // The line has lost or changed a byte during this check.
+    bool LossSeen() const { return lossSeen_; }
+    // Rounds settled so far.
+    int Rounds() const { return rounds_; }
 
-    // Queues the query of every value not yet confirmed (a retrieved one
-    // with no answer yet twice, so that a clean line confirms it in one
-    // round); the replies that come until Settle() decide. Returns how many
-    // values were asked.
+    // Queues the query of every value not yet confirmed, as often as the
+    // rule in force still needs answers of it (so that a clean line
+    // confirms it in one round); the replies that come until Settle()
+    // decide. Returns how many values were asked.
     std::size_t QueueQueries();
-    // The round's replies are in (its end marker came back): a value that
-    // gave no reply stays unconfirmed. True when values are still open and
-    // rounds are left: the caller then runs another round (QueueResends,
-    // QueueQueries).
+    // The round's replies are in (its end marker came back): its answers
+    // are judged, the confirmed values enter their pages, and a value that
+    // gave no reply stays open. True when values are still open and rounds
+    // are left: the caller then runs another round (QueueResends,
+    // QueueQueries). At the last round's end the pages of values the unit
+    // holds otherwise than sent take the unit's value.
     bool Settle();
     // Queues the commands of every value that differs or gave no reply;
     // returns how many values are sent again. A command that loses one byte
@@ -124,14 +147,15 @@ public:
 
     // Values not confirmed (different, unanswered or never asked).
     std::size_t Outstanding() const;
-    // Values asked in the current round whose reply has not come yet.
+    // Values asked in the current round that have had no answer yet.
     std::size_t Awaited() const;
     // Values the check no longer follows: they count as neither confirmed
     // nor outstanding, are neither asked nor sent again, and tell their
     // page nothing more.
     void Withdraw(std::size_t i);
-    // Empty when every value is confirmed; otherwise how many differ from
-    // what was sent and which.
+    // Empty when every value is confirmed and no watched value may have
+    // been set by a lost byte; otherwise how many differ from what was
+    // sent and which, then those watched values.
     std::string Report() const;
     // The values a retrieval could not confirm, one line each ("\n<name>:
     // no reply", or the answers that did not agree), the first kNamesShown
@@ -144,19 +168,49 @@ private:
     struct Entry {
         Item item;
         State state = State::Unchecked;
-        bool asked = false;  // queried in the current round
+        bool asked = false;         // queried in the current round...
+        std::size_t times = 0;      // ...so many times
+        std::size_t answers = 0;    // and answered so often
         std::string got;
-        std::vector<std::string> heard;  // every answer of this check, oldest first
-        bool agreed = false;   // got is confirmed as the unit's (two answers agree)
+        std::vector<std::string> heard;  // the answers since the value was last sent, oldest first
+        bool agreed = false;   // got is confirmed as the unit's (answers agree)
+        // A watched value: whether a send reached it, what the unit held
+        // before (as far as known), and the values the sends could have set.
+        bool watched = false;
+        bool reached = false;
+        std::optional<int> before;
+        std::vector<std::string> reach;
+        // Confirmed at a value a send may have set, with nothing known of
+        // before: the page shows what it had.
+        std::optional<int> suspect;
         bool Open() const { return state != State::Confirmed && state != State::Withdrawn; }
+        bool Retrieved() const { return item.anyReply; }
     };
     void AddItem(Item item);
-    static bool Agreed(const Entry& e, const std::string& text);
+    // Answers needed alike: of a retrieved value, and equal to what was sent.
+    std::size_t NeedAlike() const { return lossSeen_ ? 3 : 2; }
+    std::size_t NeedSent() const { return lossSeen_ ? 2 : 1; }
+    // Answers equal to `text`; 0 while another answer is `text` with one
+    // byte more ("fX6101" heard as "fX610" in two replies).
+    static std::size_t Alike(const Entry& e, const std::string& text);
+    // The answer heard most often, and how often (Alike).
+    static std::pair<std::string, std::size_t> Best(const Entry& e);
+    // How many more answers the entry needs by the rule in force.
+    std::size_t Wanted(const Entry& e) const;
+    // A reply's text that can be an answer of the item at all.
+    static bool Parses(const Item& item, const std::string& text);
+    static bool AsExpected(const Entry& e);
+    // Judges an entry's answers at the end of a round.
+    void Judge(Entry& e);
+    void Confirm(Entry& e, const std::string& text);
+    void WithdrawPastTheEnd(const Entry& end);
     // The page's value takes what the unit holds.
     static void Tell(const Entry& e, const std::string& text);
     // A reply text as the user reads it: a curve point as "(x, y)".
     static std::string AsShown(const Item& item, const std::string& text);
     static bool SameText(const Item& item, const std::string& a, const std::string& b);
+    // The answers of an entry, or "no reply".
+    static std::string Answers(const Entry& e, std::size_t needed);
     // Up to kNamesShown lines of the open items, then how many more.
     std::string Lines(const std::function<std::string(const Entry&)>& line) const;
     void SubscribeFor(const std::string& key);
@@ -164,12 +218,18 @@ private:
     UnitLink& link_;
     std::vector<Entry> items_;
     int rounds_ = 0;  // rounds settled
+    bool lossSeen_ = false;
     std::map<std::string, std::size_t> byKey_;
     // By the start of the value's set command ("fcs3" for the key "fc3").
     std::map<std::string, std::size_t> bySetStart_;
     std::vector<std::size_t> setStartLengths_;
     std::vector<std::size_t> keyLengths_;
+    // The commands' prefixes ("fe"): a line with one that no key matches
+    // is a reply the line changed.
+    std::set<std::string> prefixes_;
     std::vector<std::shared_ptr<SHItem>> subscriptions_;
+    // The items of the round's queries not yet answered, in the order asked.
+    std::deque<std::size_t> order_;
 };
 
 }  // namespace pellivar

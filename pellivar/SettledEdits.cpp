@@ -3,6 +3,7 @@
 #include "pellivar/CTessikCommunicator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace pellivar {
@@ -10,7 +11,21 @@ namespace pellivar {
 SettledEdits::SettledEdits(CTessikCommunicator& communicator, UnitLink& link, std::int64_t settleMs)
     : communicator_(communicator), link_(link), settleMs_(settleMs) {}
 
-SettledEdits::~SettledEdits() = default;
+SettledEdits::~SettledEdits() { SetCurveExchange(nullptr); }
+
+void SettledEdits::SetCurveExchange(GammaCurveExchange* exchange) {
+    if (curves_ != nullptr) curves_->SetEditedHandler(nullptr);
+    curves_ = exchange;
+    if (curves_ != nullptr) curves_->SetEditedHandler([this](int curve) { return CurveEdited(curve); });
+}
+
+bool SettledEdits::CurveEdited(int curve) const {
+    const std::string key = CurveKey(curve);
+    for (const auto& [k, p] : pending_)
+        if (p.retrieve < 0 && (k == key || k.rfind(key + " point ", 0) == 0)) return true;
+    return std::any_of(checked_.begin(), checked_.end(),
+                       [&](const Checked& c) { return c.retrieve < 0 && c.curve == curve; });
+}
 
 void SettledEdits::Edited(const std::string& key, Adder add, int curve, const std::string& send,
                           std::vector<Neighbour> others) {
@@ -24,7 +39,9 @@ void SettledEdits::Edited(const std::string& key, Adder add, int curve, const st
     if (!send.empty() && std::find(sends.begin(), sends.end(), send) == sends.end()) sends.push_back(send);
     pending_.insert_or_assign(key, Pending{std::move(add),
                                            platform::Deadline(communicator_.GetPort().clock(), settleMs_), curve,
-                                           std::move(sends), std::move(others)});
+                                           std::move(sends), std::move(others), false, nullptr, std::nullopt, -1});
+    // The edit's own read-back judges the curve now.
+    if (curve >= 0) pending_.erase(CurveKey(curve) + " retrieve");
     WithdrawSuperseded();
     if (!was && busy_) busy_();
 }
@@ -34,6 +51,7 @@ void SettledEdits::ValueSent(SubscribedInt& value, std::string name, ReadBack::S
     const CommandSpec& c = value.Command();
     if (c.Prefix().empty()) return;
     const std::string set = c.BuildSet(value.Value());
+    value.ForgetUnitValue();  // until the read-back confirms it
     Edited("value " + c.ReplyKey(),
            [name = std::move(name), set, query = c.BuildQuery(), shown = std::move(shown), &value](ReadBack& check) {
                check.AddSet(name, set, query, shown, &value);
@@ -63,10 +81,33 @@ void SettledEdits::CurveSent(int curve, const CGammaList& list, std::string curv
         curve);
 }
 
+void SettledEdits::ValueReported(SubscribedInt& value, std::string name, const std::string& line) {
+    if (!communicator_.GetPort().IsConnected()) return;
+    const std::string replyKey = value.Command().ReplyKey();
+    const std::string key = "value " + replyKey;
+    if (replyKey.empty() || line.rfind(replyKey, 0) != 0) return;
+    if (pending_.count(key) != 0 || (check_ && check_->Follows(replyKey))) return;
+    std::optional<int> said;
+    int v = 0;
+    const char* first = line.data() + replyKey.size();
+    const char* last = line.data() + line.size();
+    if (const auto [ptr, ec] = std::from_chars(first, last, v); first != last && ec == std::errc() && ptr == last)
+        said = v;
+    if (said && value.UnitValue() == said && value.Value() == *said) return;
+    const bool was = Busy();
+    pending_.emplace(key, Pending{[name = std::move(name), &value](ReadBack& check) { check.AddQuery(name, value); },
+                                  platform::Deadline(communicator_.GetPort().clock(), settleMs_), -1, {}, {}, true,
+                                  &value, said, -1});
+    if (!was && busy_) busy_();
+}
+
 bool SettledEdits::Superseded(const std::string& key) const {
-    if (pending_.count(key) != 0) return true;
-    const auto point = key.find(" point ");
-    return point != std::string::npos && pending_.count(key.substr(0, point)) != 0;
+    const auto p = pending_.find(key);
+    if (p != pending_.end() && !p->second.report) return true;
+    // "curve 2 point 5" and "curve 2 retrieve" give way to "curve 2".
+    if (key.rfind("curve ", 0) != 0) return false;
+    const auto space = key.find(' ', 6);
+    return space != std::string::npos && pending_.count(key.substr(0, space)) != 0;
 }
 
 std::string SettledEdits::Poll() {
@@ -89,17 +130,15 @@ void SettledEdits::Start() {
     for (const std::string& key : settled) {
         const std::size_t first = check_->size();
         const Pending& p = pending_.at(key);
+        // A report the unit's value, confirmed since, already answers.
+        if (p.report && p.said && p.reported->UnitValue() == p.said && p.reported->Value() == *p.said) continue;
         p.add(*check_);
-        checked_.push_back({key, p.curve, first, check_->size()});
-        if (p.curve >= 0 && curves_ != nullptr) curves_->HoldReplies(p.curve);
+        checked_.push_back({key, p.curve, first, check_->size(), p.retrieve});
     }
     // Past the edits' own items: a newer edit withdraws them, not these.
     for (const std::string& key : settled) {
         const Pending& p = pending_.at(key);
-        for (const Neighbour& n : p.others) {
-            const CommandSpec& o = n.value->Command();
-            check_->AddWatched(n.name(), o.BuildSet(n.value->Value()), o.BuildQuery(), n.shown, n.value);
-        }
+        for (const Neighbour& n : p.others) check_->AddWatched(n.name(), *n.value, n.shown);
         for (const std::string& send : p.sends) check_->Sent(send);
     }
     for (const std::string& key : settled) pending_.erase(key);
@@ -118,8 +157,10 @@ void SettledEdits::WithdrawSuperseded() {
             for (std::size_t i = c.first; i < c.last; ++i) check_->Withdraw(i);
     // Another source's value edited since it was taken to be watched: its
     // page no longer shows what this round would put back.
-    for (std::size_t i = 0; i < check_->size(); ++i)
-        if (pending_.count("value " + check_->item(i).key) != 0) check_->Withdraw(i);
+    for (std::size_t i = 0; i < check_->size(); ++i) {
+        const auto p = pending_.find("value " + check_->item(i).key);
+        if (p != pending_.end() && !p->second.report) check_->Withdraw(i);
+    }
 }
 
 // A round is judged once every reply is in. A reply lost on the way is
@@ -148,21 +189,39 @@ std::string SettledEdits::Judge() {
         answered_ = false;
         return {};
     }
-    std::string report = check_->Report();
-    EndRound(true);
-    return report;
+    const std::string report = check_->Report();
+    return report + EndRound(true);
 }
 
-void SettledEdits::EndRound(bool request) {
+std::string SettledEdits::EndRound(bool request) {
+    std::vector<int> retrieve;
+    std::string kept;
     for (const Checked& c : checked_) {
-        if (c.curve < 0 || curves_ == nullptr) continue;
-        bool held = false;
+        if (c.retrieve >= 0) {
+            if (curves_ != nullptr && !Superseded(c.key)) curves_->TakeRetrieved(c.retrieve, &kept);
+            continue;
+        }
+        if (c.curve < 0 || !request || Superseded(c.key)) continue;
+        bool open = false;
         for (std::size_t i = c.first; i < c.last; ++i)
-            held = held || (check_->state(i) != ReadBack::State::Confirmed && check_->state(i) != ReadBack::State::Withdrawn);
-        curves_->TakeReplies(c.curve, request && held);
+            open = open || (check_->state(i) != ReadBack::State::Confirmed && check_->state(i) != ReadBack::State::Withdrawn);
+        if (open && std::find(retrieve.begin(), retrieve.end(), c.curve) == retrieve.end()) retrieve.push_back(c.curve);
     }
     check_.reset();
     checked_.clear();
+    // The unit holds another curve than the page: the page is to show the
+    // unit's, read through a check of its own (which retrieves no further).
+    for (const int curve : retrieve) {
+        if (curves_ == nullptr) break;
+        if (CurveEdited(curve)) continue;  // a newer edit's read-back decides
+        pending_.emplace(CurveKey(curve) + " retrieve",
+                         Pending{[this, curve](ReadBack& check) {
+                                     if (curves_ != nullptr) curves_->RequestCurve(check, curve);
+                                 },
+                                 platform::Deadline(communicator_.GetPort().clock(), 0), -1, {}, {}, false, nullptr,
+                                 std::nullopt, curve});
+    }
+    return kept;
 }
 
 }  // namespace pellivar

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,24 +18,23 @@ namespace pellivar {
 
 class CTessikCommunicator;
 
-// The read-back of single edits. A value typed, slid or chosen, and a gamma
-// point moved, added or deleted, is sent at once; the processor
-// acknowledges nothing, and a byte lost on the line leaves it holding
-// another value ("fes091" arrives as "fes09"). Once an edit has settled (no
-// newer edit of the same thing for Timing::editSettleMs of the link's
-// clock), what it sent is asked for; what came back different or not at
-// all is sent again and asked again, at most ReadBack::kMaxResends times. A
-// drag sends every step but is asked for once, and a clean line costs one
-// query per settled value.
+// The read-back of single edits, and of the values the unit reports
+// changed. A value typed, slid or chosen, and a gamma point moved, added or
+// deleted, is sent at once; the processor acknowledges nothing, and a byte
+// lost on the line leaves it holding another value ("fes091" arrives as
+// "fes09"). Once an edit has settled (no newer edit of the same thing for
+// Timing::editSettleMs of the link's clock), what it sent is asked for; what
+// came back different or not at all is sent again and asked again, at most
+// ReadBack::kMaxResends times. A drag sends every step but is asked for
+// once, and a clean line costs one query per settled value.
 //
 // What settled together is one batch; a batch that ends with values the
-// unit still does not hold gives one report that names them. The replies
-// also reach the values' own subscriptions, so the pages end showing what
-// the unit holds. A curve takes no replies while it is read back (a curve
-// that arrived in part may be none the program can draw); one the unit
-// still holds otherwise is requested whole at the end, as "Retrieve" does.
-// A thing edited again while its read-back runs is not sent again with its
-// old value: the newer edit is checked in its own turn.
+// unit still does not hold gives one report that names them. The values'
+// pages take what the unit confirmed (ReadBack). A curve the unit still
+// holds otherwise at the end is retrieved whole, through a check of its
+// own, as "Retrieve" does. A thing edited again while its read-back runs is
+// not sent again with its old value: the newer edit is checked in its own
+// turn.
 class SettledEdits {
 public:
     SettledEdits(CTessikCommunicator& communicator, UnitLink& link, std::int64_t settleMs);
@@ -61,8 +61,17 @@ public:
     // The whole curve (a point added or deleted, a generated curve).
     void CurveSent(int curve, const CGammaList& list, std::string curveName);
 
+    // A line the unit sent unasked for a value (a change made at the unit):
+    // the value is asked, and its page takes what the unit confirms, never
+    // the line itself. A line equal to what the page holds from the unit
+    // asks nothing; a burst of them asks once; while an edit of the value
+    // waits or is read back, its check decides.
+    void ValueReported(SubscribedInt& value, std::string name, const std::string& line);
+
     // The gamma page's exchange (null while there is none).
-    void SetCurveExchange(GammaCurveExchange* exchange) { curves_ = exchange; }
+    void SetCurveExchange(GammaCurveExchange* exchange);
+    // An edit of the curve waits or is being read back.
+    bool CurveEdited(int curve) const;
 
     // Something waits to settle or is being read back.
     bool Busy() const { return !pending_.empty() || check_ != nullptr; }
@@ -86,12 +95,18 @@ private:
         // could have reached.
         std::vector<std::string> sends;
         std::vector<Neighbour> others;
+        // A value the unit reported (asked, not edited), and what it said.
+        bool report = false;
+        SubscribedInt* reported = nullptr;
+        std::optional<int> said;
+        int retrieve = -1;  // a curve to be retrieved
     };
     // A pending edit's place in the round: items [first, last).
     struct Checked {
         std::string key;
         int curve;  // -1 for a value
         std::size_t first, last;
+        int retrieve;  // the curve retrieved, else -1
     };
 
     void Edited(const std::string& key, Adder add, int curve = -1, const std::string& send = {},
@@ -100,10 +115,12 @@ private:
     void WithdrawSuperseded();
     void Start();
     std::string Judge();
-    // The round is over: its curves take replies again, and those the unit
-    // holds otherwise are requested.
-    void EndRound(bool request);
-    // A newer edit of the thing waits (a whole curve covers its points).
+    // The round is over: curves retrieved are taken (what a curve not
+    // taken keeps is returned, named), and those the unit holds otherwise
+    // than edited are retrieved next.
+    std::string EndRound(bool request);
+    // A newer edit of the thing waits (a whole curve covers its points and
+    // its retrieval).
     bool Superseded(const std::string& key) const;
     static std::string CurveKey(int curve) { return "curve " + std::to_string(curve); }
 

@@ -5,6 +5,7 @@
 #include "pellivar/UnitLink.h"
 
 #include <memory>
+#include <optional>
 
 namespace pellivar {
 
@@ -41,6 +42,13 @@ public:
     void UnsubscribeReplies();
     bool IsSubscribed() const { return item_ != nullptr; }
 
+    // What the unit was last confirmed to hold (ReadBack tells it), unknown
+    // until then and again from a send that may change it: the page's
+    // value may be another (a document opened, an edit not yet read back).
+    std::optional<int> UnitValue() const { return unit_; }
+    void SetUnitValue(int v) { unit_ = v; }
+    void ForgetUnitValue() { unit_.reset(); }
+
     void SetChannel(int channel) { command_.SetChannel(channel); }
     void SetLink(UnitLink* link);
     UnitLink* Link() const { return link_; }
@@ -52,6 +60,7 @@ private:
     bool ranged_ = false;
     UnitLink* link_ = nullptr;
     std::shared_ptr<SSItem> item_;
+    std::optional<int> unit_;
 };
 
 }  // namespace pellivar

@@ -106,22 +106,24 @@ void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection
         resolutionPage->OnInitialUpdate();
         resolutionPage->QueryAll(check);
     }
-    bool requested = true;
-    const CheckedSendOutcome outcome = CheckWithTheUnit(
-        app_, &frame_, check, QString(), "Please wait.... Asking again....", kRetrievePause, kRetrievePause,
-        doGamma ? std::function<bool()>([&] {
-            gammaPage->OnInitialUpdate();
-            requested = gammaPage->RequestCurves(selection) == 1;
-            return requested;
-        })
-                : std::function<bool()>());
-    if (!requested) {
-        ShowErrorBox(kRetrieveFailedText);
-        return;
+    if (doGamma) {
+        gammaPage->OnInitialUpdate();
+        if (gammaPage->RequestCurves(check, selection) != 1) {
+            ShowErrorBox(kRetrieveFailedText);
+            return;
+        }
     }
+    const CheckedSendOutcome outcome = CheckWithTheUnit(app_, &frame_, check, QString(), "Please wait.... Asking again....",
+                                                        kRetrievePause, kRetrievePause);
+    // A curve is taken whole, once every point of it is confirmed; else
+    // what the page keeps is named with what the unit did not confirm.
+    std::string kept;
+    if (doGamma)
+        for (int c = selection == 2 ? 1 : 0; c <= (selection == 1 ? 0 : 3); ++c)
+            gammaPage->Exchange().TakeRetrieved(c, &kept);
     if (!outcome.lost && !outcome.aborted && check.Outstanding() > 0)
-        ShowErrorBox(QString(kUnansweredFormat).arg(check.Outstanding()).arg(ReadBack::kMaxResends + 1).toStdString() +
-                     check.Unanswered());
+        ShowErrorBox(QString(kUnansweredFormat).arg(check.Outstanding()).arg(check.Rounds()).toStdString() +
+                     check.Unanswered() + kept);
 }
 
 // What the upload sent is read back as "Retrieve" asks for it. The replies

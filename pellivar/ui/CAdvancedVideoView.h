@@ -26,8 +26,8 @@ public:
     static constexpr const char* kRetrieveFailedText = "Advanced video settings retrieval failed";
     // Then the values, one a line.
     static constexpr const char* kUnansweredFormat =
-        "%1 value(s) did not come back from the unit, or not twice alike, though asked %2 times; they show what was "
-        "there before. Use \"Retrieve\" again.";
+        "%1 value(s) did not come back from the unit, or not alike often enough, though asked in %2 rounds; they show "
+        "what was there before. Use \"Retrieve\" again.";
     static constexpr int kUploadPause = 5;
     static constexpr int kRetrievePause = 20;
 

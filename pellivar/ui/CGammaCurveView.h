@@ -35,7 +35,7 @@ public:
     // Advanced Video Settings' Upload and Retrieve (selection 0 both, 1
     // curve 0, 2 curves 1-3); 1 when every curve was queued.
     int SendCurves(int selection) { return exchange_->SendCurves(selection); }
-    int RequestCurves(int selection) { return exchange_->RequestCurves(selection); }
+    int RequestCurves(ReadBack& check, int selection) { return exchange_->RequestCurves(check, selection); }
     bool SendCurve();
     bool SendPoint(int index);
 

@@ -1,5 +1,7 @@
 #include "pellivar/ui/CMainFrame.h"
 
+#include "pellivar/SourcePageModel.h"
+
 #include "pellivar/ui/CAdvancedVideoView.h"
 #include "pellivar/ui/CChangeBaudRateDlg.h"
 #include "pellivar/ui/CCustomOutputRez.h"
@@ -69,6 +71,12 @@ CMainFrame::CMainFrame(CPellivarApp& app, QWidget* parent)
             if (self) self->OnConnectionLost(lost);
         });
     }
+    {
+        QPointer<CMainFrame> self(this);
+        app_.GetCommunicator().SetReportObserver([self](const std::string& line) {
+            if (self) self->OnUnitReport(line);
+        });
+    }
     // The edits' read-back runs on this thread, stepped while it has work.
     edits_ = new QTimer(this);
     edits_->setInterval(kEditPollMs);
@@ -87,10 +95,24 @@ CMainFrame::CMainFrame(CPellivarApp& app, QWidget* parent)
 CMainFrame::~CMainFrame() {
     app_.Edits().SetBusyHandler(nullptr);
     app_.GetCommunicator().SetLostObserver(nullptr);
+    app_.GetCommunicator().SetReportObserver(nullptr);
 }
 
-// A bulk exchange (its dialog, or the quiet wait after it that disables the
-// window), a search or a box runs: its replies and questions go first.
+// A value the unit reports changed (or a reply the line changed so that it
+// answers nothing) is asked; its page takes what the unit confirms.
+void CMainFrame::OnUnitReport(const std::string& reply) {
+    std::string line = reply;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ';')) line.pop_back();
+    const CPellivarDoc::Found found = app_.GetCurrentDoc().FindByReply(line);
+    if (found.value == nullptr) return;
+    const std::string name =
+        found.source >= 0 ? SettingName(found.source, static_cast<VideoSetting>(found.index))
+                          : CCustomOutputRez::Name(static_cast<CustomOutputResolutionSettings::Field>(found.index));
+    app_.Edits().ValueReported(*found.value, name, line);
+}
+
+// A bulk exchange (its dialog), a search or a box runs: its replies and
+// questions go first.
 void CMainFrame::PollEdits() {
     if (QApplication::activeModalWidget() != nullptr || !isEnabled()) return;
     const std::string report = app_.Edits().Poll();
@@ -106,6 +128,7 @@ void CMainFrame::ShowConnection(const QString& text) { connection_->setText(text
 // dialogs close themselves), the status bar says so and a box says what was
 // not sent.
 void CMainFrame::OnConnectionLost(const CTessikCommunicator::ConnectionLost& lost) {
+    app_.GetCurrentDoc().ForgetUnitValues();
     ShowConnection(QString("Connection lost: %1").arg(QString::fromStdString(lost.reason)));
     QString text = QString(kLostFormat).arg(QString::fromStdString(lost.reason));
     if (lost.notSent > 0) text += "\n" + QString(kNotSentFormat).arg(lost.notSent);
@@ -190,6 +213,8 @@ void CMainFrame::StartSearch(bool allSpeeds, int speedIndex) {
 
 void CMainFrame::OnSearchDone(int found) {
     searching_ = false;
+    // Whichever unit answers now, nothing is known yet of what it holds.
+    app_.GetCurrentDoc().ForgetUnitValues();
     setEnabled(true);
     if (waitDlg_ != nullptr) waitDlg_->hide();
     const CBasicTessikPort& port = app_.GetCommunicator().GetPort();

@@ -97,6 +97,7 @@ private:
     void RebuildRecentFiles();
     void OnSearchDone(int found);
     void OnConnectionLost(const CTessikCommunicator::ConnectionLost& lost);
+    void OnUnitReport(const std::string& line);
     void ShowConnection(const QString& text);
     void OnAbout();
     void PollEdits();

@@ -189,19 +189,6 @@ void CSliderPInt::SendSetNow() {
     if (rawLink_ != nullptr && !set.empty()) rawLink_->UpdateUnitWithString(set);
 }
 
-void CSliderPInt::QueryNow() {
-    if (bound_ != nullptr) {
-        bound_->SendQuery();
-        return;
-    }
-    const std::string query = command_.BuildQuery();
-    if (rawLink_ != nullptr && !query.empty()) rawLink_->UpdateUnitWithString(query);
-}
-
-void CSliderPInt::QueryValue() {
-    if (live_ && !command_.Prefix().empty()) QueryNow();
-}
-
 void CSliderPInt::OnControlRequestCompleted(const std::string& reply) {
     int v = *value_;
     if (command_.Parse(reply, v)) *value_ = v < minimum_ || v > maximum_ ? 0 : v;

@@ -21,8 +21,9 @@ namespace pellivar::ui {
 // value when the field loses focus (clamped, with the range message), and
 // every slider move. Each change is also reported with valueChanged().
 //
-// Bound to a SubscribedInt, the control follows the value's replies; bound
-// to a plain int it subscribes its own reply key (a value outside the range
+// Bound to a SubscribedInt, the control shows the value as it changes (what
+// the unit confirms reaches it through the value); bound to a plain int it
+// subscribes its own reply key (a value outside the range
 // becomes 0). A control without a command prefix sends and subscribes
 // nothing.
 class CSliderPInt : public QGroupBox, private ValueObserver, private ReplyWindow {
@@ -37,17 +38,15 @@ public:
     // Stores the range and clamps the value into it (nothing is sent).
     void SetRange(int minimum, int maximum);
 
-    // While live (the default) changes are sent and the query answers
-    // QueryValue; the output resolution page clears it while editing.
+    // While live (the default) changes are sent; the output resolution page
+    // clears it while editing.
     void SetLive(bool live) { live_ = live; }
     bool IsLive() const { return live_; }
 
     // The set command with the current value, when live.
     void SendValue();
-    // The set / query command regardless of live (bulk exchanges).
+    // The set command regardless of live (bulk exchanges).
     void SendSetNow();
-    void QueryNow();
-    void QueryValue();  // when live
 
     int Value() const { return value_ != nullptr ? *value_ : 0; }
     int Minimum() const { return minimum_; }

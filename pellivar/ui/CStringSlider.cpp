@@ -61,8 +61,4 @@ void CStringSlider::OnActivated(int index) {
     emit valueChanged();
 }
 
-void CStringSlider::QueryValue() {
-    if (bound_ != nullptr) bound_->SendQuery();
-}
-
 }  // namespace pellivar::ui

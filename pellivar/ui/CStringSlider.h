@@ -22,7 +22,6 @@ public:
               const std::string& exclusions = {});
     void Unbind();
     void Refresh();
-    void QueryValue();
 
     QComboBox* Combo() const { return combo_; }
     int Value() const { return bound_ != nullptr ? bound_->Value() : 0; }

@@ -203,7 +203,7 @@ void CTreeBar::OnGet() {
     if (outcome.lost)
         ShowErrorBox(QString(kGetLostFormat).arg(outcome.sent).arg(outcome.total).toStdString());
     else if (!outcome.aborted && check.Outstanding() > 0)
-        ShowErrorBox(QString(kUnansweredFormat).arg(check.Outstanding()).arg(ReadBack::kMaxResends + 1).toStdString() +
+        ShowErrorBox(QString(kUnansweredFormat).arg(check.Outstanding()).arg(check.Rounds()).toStdString() +
                      check.Unanswered());
 }
 
@@ -231,6 +231,7 @@ void CTreeBar::OnLoad() {
     CheckedSendOutcome outcome;
     const bool sent = RunBatch(app_, &frame_, kLoadPause, "Please wait.... Uploading data....",
                                [&] {
+                                   doc.ForgetUnitValues();
                                    doc.SetAllSources();
                                    return true;
                                }, outcome, kLoadMarkers);

@@ -38,9 +38,8 @@ public:
         "Unit is either not connected or it is off, please double check connection";
     // Then the values, one a line.
     static constexpr const char* kUnansweredFormat =
-        "%1 value(s) did not come back from the unit, or not twice alike, though asked %2 times; they show what was "
-        "there before. "
-        "Use \"Get\" again.";
+        "%1 value(s) did not come back from the unit, or not alike often enough, though asked in %2 rounds; they show "
+        "what was there before. Use \"Get\" again.";
     // A Get cut short by a lost line: the queries sent, and in all.
     static constexpr const char* kGetLostFormat =
         "The connection was lost during \"Get\" after %1 of %2 queries: the values shown are partly old (those "

@@ -90,6 +90,15 @@ void CWaitTimeDlg::UpdateProgress() {
         lost_ = true;
         timer_->stop();
         reject();
+        return;
+    }
+    // The batch's end came; the replies still on their way (the other
+    // markers, a lost reply asked again by the communicator) are awaited
+    // behind this dialog, so that none of them lands in the next batch and
+    // the window is never busy without a dialog.
+    if (arrived_ && isVisible() && comm.QueuedCommands() == 0 && comm.QueriesAwaitingReply() == 0) {
+        timer_->stop();
+        accept();
     }
 }
 
@@ -97,9 +106,8 @@ void CWaitTimeDlg::OnControlRequestCompleted(const std::string&) {
     // The communicator has judged the line before it is delivered here.
     if (arrived_ || firstMarker_ == 0 || app_.GetCommunicator().AnsweredThrough() < firstMarker_) return;
     arrived_ = true;
-    timer_->stop();
+    timer_->start(5);
     UpdateProgress();
-    accept();
 }
 
 }  // namespace pellivar::ui

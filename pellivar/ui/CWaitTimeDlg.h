@@ -16,9 +16,10 @@ namespace pellivar::ui {
 class CPellivarApp;
 
 // "Exchanging Data": runs while a bulk exchange is sent and closes when the
-// reply to its end marker ("fT?j", reply key "fTj") arrives; "Abort" closes
-// it too (the queued commands are still sent). It shows how many of the
-// batch's commands have been sent.
+// reply to its end marker ("fT?j", reply key "fTj") has arrived and the line
+// is quiet (nothing queued, no reply awaited); "Abort" closes it too (the
+// queued commands are still sent). It shows how many of the batch's
+// commands have been sent.
 //
 // The marker is also one of the queries of a full retrieval (source 16's
 // input offset), and a marker asked again by the communicator may be

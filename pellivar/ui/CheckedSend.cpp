@@ -5,8 +5,6 @@
 #include "pellivar/ui/CWaitTimeDlg.h"
 #include "pellivar/ui/MessageBoxes.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 namespace pellivar::ui {
@@ -16,28 +14,6 @@ namespace {
 // End markers after each read-back batch: a byte lost in one of them leaves
 // the others.
 constexpr int kCheckMarkers = 3;
-
-// The dialog closes at its first end marker's reply; the batch's other
-// markers are still on their way. Their replies must not close the next
-// batch's dialog: wait until the queue is sent and every query answered. A
-// reply lost on the way is asked for again by the communicator, which calls
-// the line lost only when the unit stays silent to that too, so the wait
-// ends either way.
-void WaitForQuietLine(CPellivarApp& app) {
-    CTessikCommunicator& comm = app.GetCommunicator();
-    const auto done = [&] {
-        return !comm.GetPort().IsConnected() || (comm.QueuedCommands() == 0 && comm.QueriesAwaitingReply() == 0);
-    };
-    if (done()) return;
-    // Queued replies are delivered meanwhile.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-}
 
 }  // namespace
 
@@ -64,15 +40,8 @@ bool RunBatch(CPellivarApp& app, QWidget* parent, int pause, const QString& text
         for (int i = 0; i < markers; ++i) dialog.QueueEndMarker();
         dialog.SetText(text);
         dialog.exec();
-        arrived = dialog.MarkerArrived();
-        if (arrived) {
-            // No dialog holds the window meanwhile: nothing may start a
-            // second exchange.
-            QWidget* window = parent != nullptr ? parent->window() : nullptr;
-            if (window != nullptr) window->setEnabled(false);
-            WaitForQuietLine(app);
-            if (window != nullptr) window->setEnabled(true);
-        }
+        // The dialog closed on a quiet line: every reply of the batch is in.
+        arrived = dialog.MarkerArrived() && !dialog.ConnectionLost();
         if (!arrived) {
             if (dialog.ConnectionLost() || !comm.GetPort().IsConnected()) outcome.lost = true;
             else outcome.aborted = true;

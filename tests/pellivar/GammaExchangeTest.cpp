@@ -4,6 +4,7 @@
 #include "LinkFixture.h"
 #include "pellivar/CSItemVector.h"
 #include "pellivar/GammaCurveExchange.h"
+#include "pellivar/ReadBack.h"
 #include "pellivar/SettledEdits.h"
 #include "platform/ScriptedUserPrompt.h"
 #include "tests/support/RecordingLink.h"
@@ -60,19 +61,27 @@ TEST_F(GammaExchange, SelectionsAndRequests) {
     EXPECT_EQ(link.sent[20], "fIs200000000\n");
     link.sent.clear();
     EXPECT_EQ(exchange.SendCurves(3), 0);
-    EXPECT_EQ(exchange.RequestCurves(-1), 0);
+    ReadBack check(link);
+    EXPECT_EQ(exchange.RequestCurves(check, -1), 0);
     EXPECT_TRUE(link.sent.empty());
 
-    EXPECT_EQ(exchange.RequestCurves(1), 1);
-    ASSERT_EQ(link.sent.size(), 31u);
+    // Every slot is asked, after an empty line, twice on the check's first
+    // round (a clean line confirms it at once).
+    EXPECT_EQ(exchange.RequestCurves(check, 1), 1);
+    EXPECT_EQ(check.size(), 30u);
+    EXPECT_EQ(check.item(15).name, "Custom Gamma Correction, Custom Gamma 1, point 16");
+    check.QueueQueries();
+    ASSERT_EQ(link.sent.size(), 61u);
     EXPECT_EQ(link.sent[0], "\n\n");
     EXPECT_EQ(link.sent[1], "fI?000\n");
-    EXPECT_EQ(link.sent[16], "fI?00f\n");
-    EXPECT_EQ(link.sent[30], "fI?01d\n");
+    EXPECT_EQ(link.sent[31], "fI?00f\n");
+    EXPECT_EQ(link.sent[60], "fI?01d\n");
     link.sent.clear();
-    EXPECT_EQ(exchange.RequestCurves(0), 1);
-    EXPECT_EQ(link.sent.size(), 4u * 31u);
-    EXPECT_EQ(link.sent[31 * 3 + 1], "fI?300\n");
+    ReadBack all(link);
+    EXPECT_EQ(exchange.RequestCurves(all, 0), 1);
+    EXPECT_EQ(all.size(), 4u * 30u);
+    EXPECT_EQ(all.item(90).query, "fI?300");
+    EXPECT_TRUE(link.sent.empty());  // queued only by the check
 
     // A curve the processor would not take is not sent at all.
     link.sent.clear();
@@ -123,46 +132,67 @@ TEST_F(GammaExchange, MalformedRepliesAreReportedAndRecoveredFrom) {
     EXPECT_EQ(texts(), (std::vector<std::string>{wrong, cannot, wrong, cannot, wrong, cannot, cannot, wrong, cannot}));
 }
 
-TEST_F(GammaExchange, ACurveCutBelowFivePointsIsTheDefaultAndStaysSoUntilTheNextRequest) {
-    // The processor holds 3 points: slots 0-2, then markers for 3-29.
-    EXPECT_EQ(exchange.OnGammaReply("fI3000000000"), Reply::Updated);  // 12 characters: warned
-    prompt.answers({});
-    EXPECT_EQ(exchange.OnGammaReply("fI301200300"), Reply::Updated);
-    EXPECT_EQ(exchange.OnGammaReply("fI3023ff3ff"), Reply::Updated);
-    EXPECT_EQ(exchange.OnGammaReply("fI303AAAAAA"), Reply::Reset);
-    EXPECT_EQ(curves[3], CGammaList());
-    // The later markers would cut the fresh default curve.
-    for (int i = 4; i < 30; ++i) {
-        char line[16];
-        std::snprintf(line, sizeof line, "fI3%02xAAAAAA", i);
-        EXPECT_EQ(exchange.OnGammaReply(line), Reply::Ignored);
+// A retrieved curve is built from the slots the unit confirmed, in order, up
+// to its end: a curve of 3 points becomes the default, with one message; a
+// curve with a point not confirmed is not taken, and what it keeps is
+// named; a line as it came changes no curve (only its message is shown).
+TEST_F(GammaExchange, ARetrievedCurveIsTakenWholeFromConfirmedSlotsOnly) {
+    // A round in which the unit answers each slot `times` times, but never `skip`.
+    const auto answer = [&](ReadBack& check, int curve, const std::vector<std::string>& points, int skip,
+                            int times = 2) {
+        check.QueueQueries();
+        for (int i = 0; i < 30; ++i) {
+            char line[16];
+            const std::string text = i < static_cast<int>(points.size()) ? points[static_cast<std::size_t>(i)] : "AAAAAA";
+            std::snprintf(line, sizeof line, "fI%d%02x%s", curve, i, text.c_str());
+            for (int n = 0; n < times && i != skip; ++n) link.list->Dispatch(line);
+        }
+        link.poster.drain();
+        check.Settle();
+    };
+    exchange.Subscribe();
+    {
+        ReadBack check(link);
+        ASSERT_TRUE(exchange.RequestCurve(check, 3));
+        answer(check, 3, {"000000", "200300", "3ff3ff"}, -1);
+        EXPECT_EQ(check.Outstanding(), 0u);  // the slots past the end are not needed
+        EXPECT_EQ(curves[3], CGammaList());  // nothing before the check is over
+        EXPECT_TRUE(exchange.TakeRetrieved(3));
+        EXPECT_EQ(curves[3], CGammaList());
+        EXPECT_EQ(texts(), std::vector<std::string>{
+                               "Can't parse gamma curve responce from unit for curve 3. Using standard linear curve."});
     }
-    EXPECT_EQ(curves[3], CGammaList());
-    const auto t = texts();
-    ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[1], "Can't parse gamma curve responce from unit for curve 3. Using standard linear curve.");
-    // Nor does the end of a read-back's hold take them again.
-    exchange.HoldReplies(3);
-    exchange.TakeReplies(3);
-    EXPECT_EQ(exchange.OnGammaReply("fI310AAAAAA"), Reply::Ignored);
-    // A new request takes replies again.
-    exchange.RequestCurve(3);
-    EXPECT_EQ(exchange.OnGammaReply("fI305100100"), Reply::Updated);
-    // Other curves were never held back.
-    EXPECT_EQ(exchange.OnGammaReply("fI0050ff0ff"), Reply::Updated);
-}
-
-// A request whose replies a read-back's hold kept back is asked again when
-// the hold ends; one whose last slot was answered is not.
-TEST_F(GammaExchange, ARequestCutShortByAHoldIsAskedAgainWhenItEnds) {
-    exchange.RequestCurve(1);
-    exchange.HoldReplies(1);
-    exchange.TakeReplies(1);
-    EXPECT_EQ(link.sent.size(), 2u * 31u);
-    EXPECT_EQ(exchange.OnGammaReply("fI11dAAAAAA"), Reply::Ignored);  // past the count
-    exchange.HoldReplies(1);
-    exchange.TakeReplies(1);
-    EXPECT_EQ(link.sent.size(), 2u * 31u);
+    {
+        const std::vector<std::string> unit = {"000000", "050090", "0c812c", "1901f4", "258280", "3ff3ff"};
+        ReadBack check(link);
+        ASSERT_TRUE(exchange.RequestCurve(check, 1));
+        answer(check, 1, unit, 4);  // point 5 never answered: each point needs three answers
+        EXPECT_EQ(check.Outstanding(), 30u);
+        answer(check, 1, unit, 4, 1);
+        EXPECT_EQ(check.Outstanding(), 1u);
+        EXPECT_EQ(check.Unanswered(), "\nCustom Gamma Correction, Custom Gamma 2 Red, point 5: no reply");
+        // Not taken: every point the page does not show as the unit is named.
+        std::string kept;
+        EXPECT_FALSE(exchange.TakeRetrieved(1, &kept));
+        EXPECT_EQ(curves[1], CGammaList());
+        const std::string curve = "\nCustom Gamma Correction, Custom Gamma 2 Red, point ";
+        EXPECT_EQ(kept, curve + "2: the unit holds (80, 144), the page keeps (64, 64)" + curve +
+                            "3: the unit holds (200, 300), the page keeps (128, 128)" + curve +
+                            "4: the unit holds (400, 500), the page keeps (192, 192)" + curve +
+                            "6: the unit holds (1023, 1023), the page keeps (320, 320)" + curve +
+                            "7: the unit has no such point, the page keeps (384, 384)");
+        const CGammaList before = curves[1];
+        link.list->Dispatch("fI1042582");  // a reply that lost a byte: its message only
+        link.poster.drain();
+        EXPECT_EQ(curves[1], before);
+        EXPECT_EQ(texts().back(), GammaCurveExchange::kWrongLengthText);
+        ReadBack again(link);
+        ASSERT_TRUE(exchange.RequestCurve(again, 1));
+        answer(again, 1, unit, -1);
+        EXPECT_TRUE(exchange.TakeRetrieved(1));
+        EXPECT_EQ(curves[1].Points(), (std::vector<CGammaPoint>{{0, 0}, {80, 144}, {200, 300}, {400, 500}, {600, 640},
+                                                                 {1023, 1023}}));
+    }
 }
 
 // A curve whose x does not rise from point to point is not sent, and one
@@ -184,13 +214,17 @@ TEST_F(GammaExchange, ACurveOutOfOrderIsNeitherSentNorKept) {
                            "Can't parse gamma curve responce from unit for curve 2. Using standard linear curve."});
 }
 
+// A line as it came changes no curve: only a malformed one's message shows.
 TEST_F(GammaExchange, SubscribesToEveryGammaReply) {
     exchange.Subscribe();
     EXPECT_EQ(link.list->size(), 1u);
     link.list->Dispatch("fI0000100ff");
+    link.list->Dispatch("fI00001");
     link.list->Dispatch("fc050");
     link.poster.drain();
-    EXPECT_EQ(*curves[0].GetAt(0), (CGammaPoint{16, 255}));
+    EXPECT_EQ(curves[0], CGammaList());
+    EXPECT_EQ(texts(), (std::vector<std::string>{GammaCurveExchange::kWrongLengthText,
+                                                 GammaCurveExchange::kCannotParseText}));
     exchange.Subscribe();  // again: still one
     EXPECT_EQ(link.list->size(), 1u);
     exchange.Unsubscribe();
@@ -211,6 +245,25 @@ protected:
         exchange_.reset();
         LinkFixture::TearDown();
     }
+    // The check's rounds, as Retrieve runs them: each waits until every
+    // reply is in (a line the unit sends after them has arrived).
+    void runCheck(ReadBack& check) {
+        test::RecordingWindow end;
+        auto endItem = std::make_shared<SHItem>("zz", &end);
+        ASSERT_TRUE(comm_->Subscribe(endItem));
+        int round = 0;
+        do {
+            check.QueueResends();
+            check.QueueQueries();
+            const std::uint64_t last = comm_->CommandsQueued();
+            ASSERT_TRUE(poster_.drainUntil(
+                [&] { return comm_->AnsweredThrough() >= last && comm_->QueriesAwaitingReply() == 0; }, 20000));
+            ASSERT_TRUE(latch(end, "zz" + std::to_string(round++)));
+        } while (check.Settle());
+        endItem->Detach();
+        comm_->Unsubscribe(endItem.get());
+    }
+
     std::array<CGammaList, 4> curves_;
     platform::ScriptedUserPrompt prompt_;
     std::unique_ptr<GammaCurveExchange> exchange_;
@@ -234,27 +287,19 @@ TEST_F(GammaOverLink, ASentCurveArrivesOnTheProcessor) {
 TEST_F(GammaOverLink, ARequestedCurveIsRebuiltFromTheProcessorsReplies) {
     // The unit holds 8 points on curve 1 and 3 on curve 2; the document has
     // 17 on each. Curve 1 is cut to 8; curve 2 falls back to the default,
-    // with one message, despite the 27 end markers that follow.
+    // with one message. The unit echoes every query, which changes nothing.
     dialect([](sim::PellivarDialect& d) {
         d.setCurve(1, {{0, 0}, {50, 90}, {200, 300}, {400, 500}, {600, 640}, {800, 810}, {900, 1000}, {1023, 1023}});
         d.setCurve(2, {{0, 0}, {512, 700}, {1023, 1023}});
         d.knobs().echoQueries = true;
     });
     curves_[2].SetPoints({{0, 0}, {10, 10}, {20, 20}, {30, 30}, {40, 40}, {50, 50}});
-    std::vector<int> changed;
-    exchange_->SetChangedHandler([&](int c) { changed.push_back(c); });
-    ASSERT_EQ(exchange_->RequestCurves(2), 1);
-    const bool done = poster_.drainUntil([&] { return raw().find("fI?31d;\n") != std::string::npos &&
-                                                      comm_->QueuedCommands() == 0 && changed.size() >= 8 + 4 + 17 + 1; },
-                                         20000);
-    ASSERT_TRUE(done);
-    // The last replies in flight: delivered once a line sent after them is.
-    ASSERT_TRUE(waitUntil([&] { return sim_->caughtUp(); }));
-    test::RecordingWindow end;
-    auto endItem = std::make_shared<SHItem>("zz", &end);
-    ASSERT_TRUE(comm_->Subscribe(endItem));
-    ASSERT_TRUE(latch(end, "zz"));
-    endItem->Detach();
+    ReadBack check(*link_);
+    ASSERT_EQ(exchange_->RequestCurves(check, 2), 1);
+    runCheck(check);
+    EXPECT_EQ(check.Rounds(), 1);  // a clean line confirms every point at once
+    EXPECT_FALSE(check.LossSeen());
+    for (int c = 1; c <= 3; ++c) EXPECT_TRUE(exchange_->TakeRetrieved(c));
     EXPECT_EQ(curves_[1].Points(),
               (std::vector<CGammaPoint>{{0, 0}, {50, 90}, {200, 300}, {400, 500}, {600, 640}, {800, 810}, {900, 1000},
                                         {1023, 1023}}));
@@ -263,14 +308,14 @@ TEST_F(GammaOverLink, ARequestedCurveIsRebuiltFromTheProcessorsReplies) {
     const auto asks = prompt_.asks();
     ASSERT_EQ(asks.size(), 1u);
     EXPECT_EQ(asks[0].text, "Can't parse gamma curve responce from unit for curve 2. Using standard linear curve.");
-    EXPECT_NE(raw().find("\n;\nfI?100;\nfI?101;\n"), std::string::npos);
+    EXPECT_NE(raw().find("\n;\nfI?100;\nfI?100;\nfI?101;\n"), std::string::npos);
 }
 
 // A point deleted, and the new end marker lost on the line: the unit still
 // counts 17 points, the last two at x 1023, which no page can draw. A
-// Retrieve during the read-back shows neither that nor the linear fall-back:
-// the page ends as the unit's curve once the read-back has sent the end
-// marker again.
+// Retrieve during the read-back takes nothing from that: the edit's
+// read-back decides, and the page ends as the unit's curve once it has sent
+// the end marker again.
 TEST_F(GammaOverLink, ARetrieveDuringACurvesReadBackEndsAsTheUnitsCurve) {
     SettledEdits edits(*comm_, *link_, 0);
     edits.SetCurveExchange(exchange_.get());
@@ -279,14 +324,14 @@ TEST_F(GammaOverLink, ARetrieveDuringACurvesReadBackEndsAsTheUnitsCurve) {
     edits.CurveSent(0, curves_[0], "Custom Gamma 1");
     link_->UpdateUnitWithString(GammaCurveExchange::EndCommand(0, 17));  // the old count
     edits.Poll();  // the read-back begins
-    ASSERT_TRUE(exchange_->RequestCurve(0));
+    ReadBack retrieve(*link_);
+    ASSERT_TRUE(exchange_->RequestCurve(retrieve, 0));
+    runCheck(retrieve);
+    EXPECT_FALSE(exchange_->TakeRetrieved(0));
     ASSERT_TRUE(poster_.drainUntil([&] {
         edits.Poll();
         return !edits.Busy() && comm_->QueuedCommands() == 0 && comm_->QueriesAwaitingReply() == 0;
     }, 20000));
-    test::RecordingWindow end;
-    ASSERT_TRUE(comm_->Subscribe(std::make_shared<SHItem>("zz", &end)));
-    ASSERT_TRUE(latch(end, "zz"));
     std::vector<CGammaPoint> unit;
     dialect([&](sim::PellivarDialect& d) {
         for (int i = 0; i < d.curveCount(0); ++i) unit.push_back({d.curvePoint(0, i).x, d.curvePoint(0, i).y});

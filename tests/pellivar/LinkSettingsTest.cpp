@@ -22,6 +22,19 @@ protected:
         ASSERT_EQ(searchAll(), 1);
         clearRaw();
     }
+    // Every reply to what was queued is in (a line the unit sent after
+    // them has arrived): the round's end.
+    void awaitReplies() {
+        const std::uint64_t last = comm_->CommandsQueued();
+        ASSERT_TRUE(poster_.drainUntil(
+            [&] { return comm_->AnsweredThrough() >= last && comm_->QueriesAwaitingReply() == 0; }, 10000));
+        RecordingWindow end;
+        auto item = std::make_shared<SHItem>("zz", &end);
+        ASSERT_TRUE(comm_->Subscribe(item));
+        ASSERT_TRUE(latch(end, "zz"));
+        item->Detach();
+        comm_->Unsubscribe(item.get());
+    }
 };
 
 TEST_F(SettingsOverLink, EveryConfirmedSettingEntersItsValueAndTellsItsObserversOnce) {
@@ -43,12 +56,8 @@ TEST_F(SettingsOverLink, EveryConfirmedSettingEntersItsValueAndTellsItsObservers
     ReadBack check(*link_);
     for (int i = 0; i < kVideoSettingCount; ++i) check.AddQuery(kVideoSettings[static_cast<std::size_t>(i)].xmlKey, dvd4.Value(static_cast<VideoSetting>(i)));
     check.QueueQueries();
-    auto allTold = [&] {
-        for (const auto& o : observers)
-            if (o.count == 0) return false;
-        return true;
-    };
-    ASSERT_TRUE(poster_.drainUntil(allTold, 10000));
+    awaitReplies();
+    EXPECT_FALSE(check.Settle());
     for (int i = 0; i < kVideoSettingCount; ++i) {
         const auto& info = kVideoSettings[static_cast<std::size_t>(i)];
         const int expected = info.prefix == std::string("fm") ? info.def : info.minimum + (i % (info.maximum - info.minimum + 1));
@@ -108,7 +117,9 @@ TEST_F(SettingsOverLink, EchoesAndAcknowledgementsAreHarmless) {
     check.AddQuery("contrast", contrast);
     check.QueueQueries();
     // The echo "fc?2" does not begin with the key "fc2"; the replies do.
-    ASSERT_TRUE(poster_.drainUntil([&] { return o.count >= 1; }, 5000));
+    awaitReplies();
+    EXPECT_FALSE(check.Settle());
+    EXPECT_FALSE(check.LossSeen());
     EXPECT_EQ(contrast.Value(), 42);
     // The acknowledgement answers no query: the value keeps what was set.
     contrast.SetValue(43);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,8 +37,24 @@ public:
     std::vector<SItemPtr> items;
 };
 
+// A sent value is confirmed by its own reply with the value sent, judged at
+// the round's end. On a clean line one answer does; once the line has lost
+// or changed a byte anywhere in the check, every value needs two.
 TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
     RecordingLink link;
+    {
+        ReadBack clean(link);
+        clean.AddSet("CD contrast", "fcs050", "fc?0");
+        clean.AddSet("pixel rate (high half)", "fUse04ad", "fU?e");
+        EXPECT_EQ(clean.QueueQueries(), 2u);
+        link.reply("fc050");
+        link.reply("fUe04AD");  // hex in either case
+        EXPECT_FALSE(clean.Settle());
+        EXPECT_FALSE(clean.LossSeen());
+        EXPECT_EQ(clean.Outstanding(), 0u);
+        EXPECT_EQ(clean.Report(), "");
+    }
+    link.sent.clear();
     {
         ReadBack check(link);
         check.AddSet("CD contrast", "fcs050", "fc?0");
@@ -47,31 +65,41 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
         EXPECT_EQ(check.QueueQueries(), 3u);
         EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fW?4", "fU?e"}));
         link.reply("fc050");
-        link.reply("fW4191");   // "fWs41919" lost its last digit on the way
-        link.reply("fUe04AD");  // hex in either case
-        link.reply("fc150");    // another source's value: not this one
-        check.Settle();
-        EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
+        link.reply("fW4191");  // "fWs41919" lost its last digit on the way
+        link.reply("fUe04AD");
+        link.reply("fc150");   // another source's value: not this one
+        EXPECT_TRUE(check.Settle());
+        EXPECT_TRUE(check.LossSeen());
+        EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);  // one answer is no longer enough
         EXPECT_EQ(check.state(1), ReadBack::State::Differs);
         EXPECT_EQ(check.got(1), "191");
-        EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);
-        EXPECT_EQ(check.Outstanding(), 1u);
+        EXPECT_EQ(check.state(2), ReadBack::State::Unsettled);
 
-        // Only what differs is sent again and asked again.
+        // Only what differs is sent again; what was heard as sent is asked
+        // once more, what was sent again as often as the rule needs.
         link.sent.clear();
         EXPECT_EQ(check.QueueResends(), 1u);
+        EXPECT_EQ(check.QueueQueries(), 3u);
+        EXPECT_EQ(link.sent, (std::vector<std::string>{"fWs41919", "fc?0", "fW?4", "fW?4", "fW?4", "fU?e"}));
+        for (const char* reply : {"fc050", "fW41919", "fUe04ad"}) link.reply(reply);
+        EXPECT_TRUE(check.Settle());
+        EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
+        EXPECT_EQ(check.state(1), ReadBack::State::Unsettled);
+        EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);
+        // Heard as sent once: asked again, not sent again. A reply that
+        // never comes leaves it unconfirmed, and the report names it.
+        link.sent.clear();
+        EXPECT_EQ(check.QueueResends(), 0u);
         EXPECT_EQ(check.QueueQueries(), 1u);
-        EXPECT_EQ(link.sent, (std::vector<std::string>{"fWs41919", "fW?4"}));
-        // A reply that never comes leaves it unconfirmed, and the report
-        // names it with what was sent.
-        check.Settle();
-        EXPECT_EQ(check.state(1), ReadBack::State::NoReply);
+        EXPECT_EQ(link.sent, (std::vector<std::string>{"fW?4"}));
+        EXPECT_TRUE(check.Settle());
+        EXPECT_EQ(check.state(1), ReadBack::State::Unsettled);
         EXPECT_EQ(check.Report(),
                   "1 value(s) in the unit may differ from what was sent (0 read back different, 1 not confirmed):\n"
                   "TUNER width: sent 1919, not confirmed");
         check.QueueQueries();
         link.reply("fW41919");
-        check.Settle();
+        EXPECT_FALSE(check.Settle());
         EXPECT_EQ(check.Outstanding(), 0u);
         EXPECT_EQ(check.Report(), "");
     }
@@ -79,10 +107,10 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
 }
 
 // A reply has no check of its own: a retrieved value enters its page only
-// once two answers agree, and not while another answer is the same with one
-// byte more (the line may have lost that byte from both); a value that was
-// sent is confirmed by an answer equal to it. Answers no query awaits, or
-// under another key, change nothing.
+// at the end of a round whose answers agree, two of them on a clean line
+// and three once the line has shown a loss, and not while another answer is
+// the same with one byte more (the line may have lost that byte from all).
+// Answers no query awaits, or under another key, change nothing.
 TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     RecordingLink link;
     SubscribedInt contrast(SubscribedInt::Ranged{}, 50, "fc", CommandSpec::kDecimal, 0, 100);
@@ -90,7 +118,6 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     ReadBack check(link);
     check.AddQuery("CD contrast", contrast);
     check.AddSet("CD saturation", "fss040", "fs?0");
-    link.reply("fc077");  // asked for by no one yet
     EXPECT_EQ(check.QueueQueries(), 2u);
     EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fc?0", "fs?0"}));
     for (const char* reply : {"fc051", "fc05", "fs41", "fs041"}) link.reply(reply);  // "fs41": source 4's
@@ -98,30 +125,103 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
     EXPECT_EQ(check.state(1), ReadBack::State::Differs);
-    EXPECT_FALSE(check.UnitHolds(1));
     EXPECT_EQ(check.Unanswered(), "\nCD contrast: answered 51, then 5, no two alike\nCD saturation: answered 41, no two alike");
 
-    // "5" twice, but "51" may have lost its "1" both times.
+    // "5" three times, but "51" may have lost its "1" each time.
     link.sent.clear();
     check.QueueResends();
     check.QueueQueries();
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fs?0"}));
-    link.reply("fc05");
-    link.reply("fs041");  // the unit still holds 41: two answers agree
-    EXPECT_EQ(contrast.Value(), 50);
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fc?0", "fs?0", "fs?0", "fs?0"}));
+    for (const char* reply : {"fc05", "fc05", "fs041", "fs041", "fs041"}) link.reply(reply);
     EXPECT_TRUE(check.Settle());
-    EXPECT_TRUE(check.UnitHolds(1));
+    EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
+    EXPECT_EQ(contrast.Value(), 50);
+    EXPECT_EQ(check.Report(),
+              "2 value(s) in the unit may differ from what was sent (1 read back different, 1 not confirmed):\n"
+              "CD contrast: not confirmed, answered 51, then 5, then 5, then 5, one the other with a byte lost\n"
+              "CD saturation: sent 40, the unit holds 41");
+    check.QueueResends();
     check.QueueQueries();
     link.reply("fc051");
-    link.reply("fs041");
+    link.reply("fc051");
+    EXPECT_EQ(contrast.Value(), 50);  // not before the round's end
+    EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
     EXPECT_EQ(contrast.Value(), 51);
+    EXPECT_EQ(contrast.UnitValue(), 51);
+    check.QueueResends();
+    check.QueueQueries();
     link.reply("fc099");  // a late or stray answer moves a confirmed value no more
+    for (int i = 0; i < 3; ++i) link.reply("fs041");
+    EXPECT_FALSE(check.Settle());
     EXPECT_EQ(contrast.Value(), 51);
-    EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.Report(),
               "1 value(s) in the unit may differ from what was sent (1 read back different, 0 not confirmed):\n"
               "CD saturation: sent 40, the unit holds 41");
+}
+
+// Another source's value is asked when a send could have reached it with
+// one byte lost ("fes091" heard as "fes91" sets AUX to 1). The unit's
+// value stands, unless it is one such a send could have set there: then it
+// is put back as the unit held it, or, where that is not known, named.
+TEST(ReadBack, AWatchedValueIsPutBackOnlyWhereASendCouldHaveSetIt) {
+    RecordingLink link;
+    const auto zoom = [](int source) {
+        auto v = std::make_unique<SubscribedInt>(SubscribedInt::Ranged{}, 100, "fe", CommandSpec::kDecimal, 1, 100);
+        v->SetChannel(source);
+        return v;
+    };
+    auto cd = zoom(0), tv1 = zoom(6), sat1 = zoom(7), aux = zoom(9), dvd2 = zoom(10);
+    aux->SetUnitValue(100);
+    tv1->SetUnitValue(30);
+    ReadBack check(link);
+    check.AddSet("CD", "fes078", "fe?0", {}, cd.get());
+    check.AddWatched("TV1", *tv1);
+    check.AddWatched("SAT1", *sat1);
+    check.AddWatched("AUX", *aux);
+    check.AddWatched("DVD2", *dvd2);
+    for (const char* send : {"fes091", "fes078"}) check.Sent(send);  // a drag's two steps
+    // What the unit held is confirmed by one answer so, as a sent value is.
+    EXPECT_EQ(check.QueueQueries(), 3u);
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fe?0", "fe?7", "fe?7", "fe?9"}));
+    EXPECT_FALSE(aux->UnitValue().has_value());  // the send may have changed it
+    for (const char* reply : {"fe078", "fe78", "fe78", "fe91"}) link.reply(reply);
+    EXPECT_TRUE(check.Settle());
+    EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
+    EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);  // SAT1: 8 stands, named
+    EXPECT_EQ(sat1->Value(), 8);
+    EXPECT_EQ(check.state(3), ReadBack::State::Unsettled);  // AUX: another value, heard once
+    EXPECT_EQ(check.state(1), ReadBack::State::Confirmed);  // no send reached TV1: not asked
+    EXPECT_EQ(tv1->UnitValue(), 30);
+    check.QueueQueries();
+    link.reply("fe91");
+    EXPECT_TRUE(check.Settle());
+    EXPECT_EQ(check.state(3), ReadBack::State::Differs);  // put back
+    EXPECT_EQ(aux->Value(), 100);
+    link.sent.clear();
+    EXPECT_EQ(check.QueueResends(), 1u);
+    EXPECT_EQ(check.QueueQueries(), 1u);
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fes9100", "fe?9"}));
+    link.reply("fe9100");
+    EXPECT_FALSE(check.Settle());
+    EXPECT_EQ(aux->UnitValue(), 100);
+    EXPECT_EQ(check.Report(),
+              "1 other value(s) may have been set by a byte lost on the line; what the unit held before is not known:\n"
+              "SAT1: the unit holds 8, the page showed 100");
+
+    // What no send could have set is the unit's own: the page takes it.
+    ReadBack other(link);
+    other.AddSet("CD", "fes091", "fe?0", {}, cd.get());
+    other.AddWatched("AUX", *aux);
+    other.Sent("fes091");
+    other.QueueQueries();
+    for (const char* reply : {"fe091", "fe980"}) link.reply(reply);
+    EXPECT_TRUE(other.Settle());  // another value than AUX held, heard once
+    other.QueueQueries();
+    link.reply("fe980");
+    EXPECT_FALSE(other.Settle());
+    EXPECT_EQ(aux->Value(), 80);
+    EXPECT_EQ(other.Report(), "");
 }
 
 // A command that loses a byte on the way can set another value: source
@@ -135,16 +235,17 @@ TEST(ReadBack, ValuesASentAgainCommandCouldHitAreReadAgain) {
     check.AddSet("source 10 saturation", "fssd50", "fs?d");
     check.AddSet("source 3", "fXs3101", "fX?3");
     check.QueueQueries();
-    link.reply("fX1101");
-    link.reply("fXd100");
-    link.reply("fsd50");
-    link.reply("fX3101");
+    for (const char* reply : {"fX1101", "fXd100", "fsd50", "fX3101"}) link.reply(reply);
+    check.Settle();  // source 10 differs: every value needs a second answer
+    check.QueueResends();
+    check.QueueQueries();
+    for (const char* reply : {"fX1101", "fXd100", "fXd100", "fXd100", "fsd50", "fX3101"}) link.reply(reply);
     check.Settle();
     ASSERT_EQ(check.Outstanding(), 1u);
     link.sent.clear();
     check.QueueResends();
     EXPECT_EQ(check.QueueQueries(), 2u);
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fXsd101", "fX?1", "fX?d"}));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fXsd101", "fX?1", "fX?1", "fX?d", "fX?d", "fX?d"}));
     // No byte lost from "fXsd101" makes a set of these ("fsd101" is none).
     EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);
     EXPECT_EQ(check.state(3), ReadBack::State::Confirmed);

@@ -127,12 +127,23 @@ TEST(CLiveVideoSettings, AValueTakesOnlyWhatAReadBackConfirmedOnItsChannel) {
     EXPECT_EQ(check.QueueQueries(), 3u);
     for (const char* reply : {"fcf35", "fcf35", "fm016", "fm016", "fc022", "fc122"}) link.list->Dispatch(reply);
     link.poster.drain();
+    EXPECT_EQ(contrast.Value(), 50);  // nothing before the round's end
+    // "fc122" answers no query, and CD's contrast came once of twice: the
+    // line loses bytes, so each value needs three answers alike.
+    EXPECT_TRUE(check.Settle());
+    EXPECT_EQ(check.Outstanding(), 3u);
+    EXPECT_EQ(contrast.Value(), 50);
+    EXPECT_EQ(o.count, 0);
+    link.sent.clear();
+    EXPECT_EQ(check.QueueQueries(), 3u);
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?f\n", "fm?0\n", "fc?0\n", "fc?0\n"}));
+    for (const char* reply : {"fcf35", "fm016", "fc022", "fc022"}) link.list->Dispatch(reply);
+    link.poster.drain();
+    EXPECT_FALSE(check.Settle());
     EXPECT_EQ(contrast.Value(), 35);
     EXPECT_EQ(o.count, 1);
     EXPECT_EQ(cd.Value(VideoSetting::PictureMotionThreshold).Value(), 4);  // out of range: the default
-    EXPECT_EQ(cd.Value(VideoSetting::PictureImageColorContrast).Value(), 50);  // one answer only
-    check.Settle();
-    EXPECT_EQ(check.Outstanding(), 1u);
+    EXPECT_EQ(cd.Value(VideoSetting::PictureImageColorContrast).Value(), 22);
 }
 
 TEST(CustomOutputResolutionSettings, ChannelsDefaultsAndStandardFormats) {

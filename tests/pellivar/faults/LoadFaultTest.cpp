@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace pellivar::test {
 namespace {
 
@@ -265,22 +268,51 @@ TEST_F(LossyExchange, GetAsksAgainForWhatDidNotComeBackAndNamesWhatStillDidNot) 
 }
 
 // A reply that lost a digit or its channel character ("fe0100" heard as
-// "fe010", "fe019" as source 1's "fe19") never becomes a page's value: every
-// page ends as the unit holds it, or Get names it.
-TEST_F(LossyExchange, GetOverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
+// "fe010", "fe019" as source 1's "fe19"), or two answers that lost the same
+// digit, never becomes a page's value: every page ends as the unit holds it,
+// or Get names it. The seeds are runs where two answers once agreed on a
+// value the unit never held; PELLIVAR_GET_SEEDS ("1-100") runs a sweep.
+class LossyGet : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
+
+std::vector<std::uint64_t> getSeeds() {
+    const char* range = std::getenv("PELLIVAR_GET_SEEDS");
+    if (range == nullptr) return {2, 14, 24, 66};
+    std::uint64_t first = 1, last = 1;
+    if (std::sscanf(range, "%lu-%lu", &first, &last) != 2) last = first;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t s = first; s <= last; ++s) seeds.push_back(s);
+    return seeds;
+}
+
+TEST_P(LossyGet, OverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
     ASSERT_TRUE(connect());
     unitOneOffTheDefaults();
-    loseReplyBytes(100, 3);
+    loseReplyBytes(100, GetParam());
     closeModalsAfter(120000);
+    // The window is never busy (disabled) without a dialog that says why.
+    int busyWithoutDialog = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!frame_->isEnabled() && QApplication::activeModalWidget() == nullptr) ++busyWithoutDialog;
+    });
+    sampler.start(5);
     frame_->TreeBar()->OnGet();
+    sampler.stop();
+    EXPECT_EQ(busyWithoutDialog, 0);
     const std::vector<std::string> wrong = pagesNotAsTheUnit();
     std::vector<std::string> silent;
     const std::string box = getBox();
     for (const std::string& w : wrong)
         if (box.find("\n" + w.substr(0, w.find(" (page")) + ":") == std::string::npos) silent.push_back(w);
     RecordProperty("silently_wrong", static_cast<int>(silent.size()));
+    const auto texts = sim_->log().texts();
+    RecordProperty("queries", static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
+                       return t.find('?') != std::string::npos;
+                   })));
     EXPECT_TRUE(silent.empty()) << silent.size() << " of 612, first: " << silent.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyLoss100, LossyGet, ::testing::ValuesIn(getSeeds()));
 
 // Values typed one after another into CD's Zoom Size, and gamma points moved
 // and added, each left to settle: the unit ends holding what the page

@@ -80,9 +80,10 @@ TEST_F(Controls, TypingSendsValidValuesAtOnceAndClampsTheRest) {
 }
 
 // On a clean line a drag sends every step at once and is read back once,
-// after it settles, with no box: its value, and the sources a step that
-// lost its channel character would have set ("fes099" heard as "fes99"
-// sets AUX; from 99 down to 70, AUX, VCR and SAT1), each asked once.
+// after it settles, with no box: its value, asked once, and the sources a
+// step that lost its channel character would have set ("fes099" heard as
+// "fes99" sets AUX; from 99 down to 70, AUX, VCR and SAT1), asked until two
+// answers agree, as nothing is known yet of what they hold.
 TEST_F(Controls, ADragIsSentStepByStepAndReadBackOnceItSettles) {
     ASSERT_TRUE(connect());
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
@@ -96,8 +97,9 @@ TEST_F(Controls, ADragIsSentStepByStepAndReadBackOnceItSettles) {
     const std::string wire = raw();
     EXPECT_EQ(count(wire, "fes0"), 30u);
     EXPECT_LT(wire.find("fes070;"), wire.find('?')) << "read back before the drag settled";
-    EXPECT_EQ(count(wire, "?"), 4u) << wire;
-    for (const char* query : {"fe?0;", "fe?7;", "fe?8;", "fe?9;"}) EXPECT_EQ(count(wire, query), 1u) << query;
+    EXPECT_EQ(count(wire, "?"), 7u) << wire;
+    EXPECT_EQ(count(wire, "fe?0;"), 1u);
+    for (const char* query : {"fe?7;", "fe?8;", "fe?9;"}) EXPECT_EQ(count(wire, query), 2u) << query;
     EXPECT_EQ(size->Edit()->text(), "70");
     EXPECT_EQ(asks().size(), boxes);
 }

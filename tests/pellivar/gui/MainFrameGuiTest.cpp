@@ -224,10 +224,12 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
         if (auto* d = qobject_cast<CWaitTimeDlg*>(QApplication::activeModalWidget())) {
             title = d->windowTitle();
             text = d->Text();
+            // A line with the marker's key that answers none of the
+            // dialog's markers (the unit's own report, or a reply too late
+            // to count). As a report it asks nothing: by the time the
+            // dialog is gone, Get has confirmed that value.
+            sim_->inject("fTj50\n");
         }
-        // A line with the marker's key that answers none of the dialog's
-        // markers (the unit's own report, or a reply too late to count).
-        sim_->inject("fTj50\n");
     });
     // The progress moves while the unit answers.
     std::vector<int> sent;
@@ -256,6 +258,7 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
     EXPECT_EQ(doc.GetSourceSettings(16).Value(VideoSetting::GammaCurveExponent).Value(), 250);
     EXPECT_EQ(doc.GetSourceSettings(0).Value(VideoSetting::PictureMotionThreshold).Value(), 9);
     EXPECT_EQ(doc.GetSourceSettings(16).Value(VideoSetting::FrameLock).Value(), 0);
+    ASSERT_TRUE(waitForEditsDone());
     const std::string wire = raw();
     EXPECT_EQ(count(wire, "?"), 17u * 36 * 2 + 3 + 1);  // the batch, its markers, the power query
     EXPECT_NE(wire.find("fc?3;\n"), std::string::npos);
