@@ -86,10 +86,10 @@ TEST_F(GlobalPages, ResolutionUploadSendsEveryValueAndThePixelHalves) {
     EXPECT_EQ(rez->Refresh(), 60);
     clearRaw();
     // Editing sends nothing; "Upload" does.
+    const SentMark mark = sentMark();
     rez->Control(F::HSyncStart)->Edit()->setText("111");
     emit rez->Control(F::HSyncStart)->Edit()->textEdited("111");
-    pumpFor(100);
-    EXPECT_EQ(raw().find("fUs"), std::string::npos);
+    EXPECT_TRUE(nothingSentSince(mark));
 
     CAdvancedVideoView* page = frame_->AdvancedView();
     page->ResolutionCheck()->setChecked(true);
@@ -121,8 +121,7 @@ TEST_F(GlobalPages, RetrieveBringsTheResolutionAndTheCurvesBack) {
     page->CurveList()->setCurrentIndex(1);  // "Custom #1": curve 0
     closeModalsAfter(30000);
     page->OnRetrieve();
-    ASSERT_TRUE(waitFor([this] { return app_->GetCommunicator().QueuedCommands() == 0; }, 20000));
-    pumpFor(200);
+    ASSERT_TRUE(waitForEditsDone());
     CPellivarDoc& doc = app_->GetCurrentDoc();
     EXPECT_EQ(doc.GetOutputResolution().Value(F::TotalHSize).Value(), 2200);
     EXPECT_EQ(doc.GetOutputResolution().Value(F::ActiveVSize).Value(), 1080);
