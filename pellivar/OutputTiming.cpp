@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace pellivar {
 
@@ -77,6 +79,25 @@ OutputTiming::Result OutputTiming::Recalc(const Input& in) {
     r.vSyncStart = range(1, in.totalV - in.activeV - 1);
     r.vSyncEnd = range(in.vSyncStart + 1, in.totalV - in.activeV);
     return r;
+}
+
+OutputTiming::Input OutputTiming::Settle(Input in) {
+    for (int step = 0; step < kSettleSteps; ++step) {
+        const Result r = Recalc(in);
+        in.pixelRate = r.pixelRate;
+        in.refresh = r.refresh;
+        const std::pair<int*, std::optional<Range>> order[] = {
+            {&in.totalH, r.totalH},         {&in.totalV, r.totalV},         {&in.activeH, r.activeH},
+            {&in.activeV, r.activeV},       {&in.hSyncStart, r.hSyncStart}, {&in.hSyncEnd, r.hSyncEnd},
+            {&in.vSyncStart, r.vSyncStart}, {&in.vSyncEnd, r.vSyncEnd},
+        };
+        const auto outside = std::find_if(std::begin(order), std::end(order), [](const auto& v) {
+            return v.second && (*v.first < v.second->minimum || *v.first > v.second->maximum);
+        });
+        if (outside == std::end(order)) break;
+        *outside->first = std::clamp(*outside->first, outside->second->minimum, outside->second->maximum);
+    }
+    return in;
 }
 
 std::string OutputTiming::HalfText(unsigned half) {

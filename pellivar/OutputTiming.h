@@ -47,6 +47,19 @@ struct OutputTiming {
 
     static Result Recalc(const Input& in);
 
+    // The values as an edit leaves them: each within the range Recalc gives
+    // it from the values it ends with. A range follows from the other
+    // values, so clamping one value can move the ranges of others (a total
+    // clamped moves the other total's range, an H sync end clamped the
+    // total's floor and the active size's range). Values are clamped one at
+    // a time, in the order of the page's controls (total H, total V, active
+    // H, active V, the H syncs, the V syncs), each into the range computed
+    // from the values as clamped so far, with the pixel rate clamped in
+    // pixel-rate mode and the refresh in refresh mode, as Recalc does; at
+    // most kSettleSteps values are clamped.
+    static constexpr int kSettleSteps = 32;
+    static Input Settle(Input in);
+
     // R = P / (H x V), truncated; `fallback` when H or V is not positive.
     static int RefreshOf(std::int64_t pixelRate, int totalH, int totalV, int fallback);
 

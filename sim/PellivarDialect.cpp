@@ -24,8 +24,15 @@ constexpr std::array<Setting, PellivarDialect::kSettings> kSettingTable = {{
 
 constexpr std::size_t kRawLimit = std::size_t{1} << 20;
 
+// The processor starts at a timing it can hold: 480p60, as Pellivar's "Load
+// Standard" gives it (the first row of pellivar/StandardOutputFormat.h).
+// Channels 0-9 hold total H, total V, active H, active V, H sync start and
+// end, V sync start and end, field 1 active and blank sizes; 99 the F1/F2
+// offset; the pixel rate is kStartPixelRate. The simulator links none of
+// the programs, so the numbers are copied; Pellivar's dialect test holds
+// them to that row.
 constexpr std::array<int, 11> kResolutionChannels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 99};
-constexpr std::array<int, 11> kResolutionDefaults = {5, 5, 1, 1, 1, 2, 1, 2, 1, 4, 0};
+constexpr std::array<int, 11> kResolutionDefaults = {858, 525, 720, 480, 16, 78, 9, 15, 480, 45, 0};
 
 // Lower-case hex of a fixed width, or -1.
 int hexValue(const std::string& s, std::size_t at, std::size_t width) {

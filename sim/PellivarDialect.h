@@ -12,14 +12,17 @@ namespace sim {
 // The processor as Pellivar sees it: 8N1 at one of eight speeds; commands
 // end at ";" or "\n" (empty commands and NULs are ignored); "SSB<d>" changes
 // the speed as soon as its digit arrives, with no terminator. It keeps the
-// video settings of 17 sources, the custom output timing, four gamma curves,
-// power and the selected source, and answers queries with one line each.
+// video settings of 17 sources, the custom output timing (480p60 at the
+// start), four gamma curves, power and the selected source, and answers
+// queries with one line each.
 class PellivarDialect final : public Dialect {
 public:
     static constexpr int kSources = 17;
     static constexpr int kSettings = 36;
     static constexpr int kCurves = 4;
     static constexpr int kCurveSlots = 30;
+    // The pixel rate of the timing the processor starts at (480p60's).
+    static constexpr unsigned kStartPixelRate = 27000000;
 
     struct Knobs {
         bool echoQueries = false;   // repeat each query line before answering it
@@ -101,7 +104,7 @@ private:
     int source_ = 5;
     std::array<std::array<int, kSettings>, kSources> values_{};
     std::map<int, int> resolution_;
-    unsigned pixelRate_ = 5000000;
+    unsigned pixelRate_ = kStartPixelRate;
     std::array<std::array<Point, kCurveSlots>, kCurves> curves_{};
     std::array<int, kCurves> curveCounts_{};
     std::string pending_;

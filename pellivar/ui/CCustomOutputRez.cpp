@@ -192,6 +192,19 @@ void CCustomOutputRez::Recalc(Cause cause) {
     in.pixelRate = res.PixelRate();
     in.refresh = refresh_;
     in.pixelMode = usePixel_->isChecked();
+    if (edit) {
+        // What the edit made inconsistent is clamped before the ranges are
+        // shown, so each range follows from the values the page ends with.
+        in = OutputTiming::Settle(in);
+        res.Value(F::TotalHSize).SetValue(in.totalH);
+        res.Value(F::TotalVSize).SetValue(in.totalV);
+        res.Value(F::ActiveHSize).SetValue(in.activeH);
+        res.Value(F::ActiveVSize).SetValue(in.activeV);
+        res.Value(F::HSyncStart).SetValue(in.hSyncStart);
+        res.Value(F::HSyncEnd).SetValue(in.hSyncEnd);
+        res.Value(F::VSyncStart).SetValue(in.vSyncStart);
+        res.Value(F::VSyncEnd).SetValue(in.vSyncEnd);
+    }
     const OutputTiming::Result r = OutputTiming::Recalc(in);
 
     // Shown, a range also holds the value as it is, so nothing is clamped.

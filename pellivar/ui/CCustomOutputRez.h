@@ -53,8 +53,9 @@ public:
     // How a recalculation may touch the document. Showing the page only
     // shows it: the values stay as they are (the ranges widen to hold them)
     // and the refresh shown is P / (H x V). An edit by the user corrects
-    // whatever the new value makes inconsistent (totals, pixel rate, field
-    // values) and marks the document modified when anything changed.
+    // whatever the new value makes inconsistent (totals, active sizes,
+    // syncs, pixel rate, field values; see OutputTiming::Settle) and marks
+    // the document modified when anything changed.
     enum class Cause { Show, Edit };
     void Recalc(Cause cause = Cause::Edit);
     // Loads a standard row into the document and shows it.

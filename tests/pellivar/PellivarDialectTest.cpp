@@ -1,5 +1,8 @@
 // The simulated processor's Pellivar dialect on its own, byte by byte.
 
+#include "pellivar/CustomOutputResolutionSettings.h"
+#include "pellivar/OutputTiming.h"
+#include "pellivar/StandardOutputFormat.h"
 #include "sim/PellivarDialect.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +53,25 @@ TEST(PellivarDialect, PowerAndSource) {
     EXPECT_TRUE(d.power());
 }
 
+// The processor starts at 480p60 as the page's "Load Standard" loads it:
+// each value on its channel, and the pixel rate in the halves the page
+// reads.
 TEST(PellivarDialect, ResolutionAndPixelRateHalves) {
+    using pellivar::CustomOutputResolutionSettings;
     PellivarDialect d;
     Capture out;
-    EXPECT_EQ(d.resolution(0), 5);
-    EXPECT_EQ(d.resolution(1), 5);
-    EXPECT_EQ(d.resolution(2), 1);
-    EXPECT_EQ(d.resolution(99), 0);
+    ASSERT_STREQ(pellivar::kStandardOutputFormats[0].name, "480p60");
+    CustomOutputResolutionSettings start;
+    start.LoadFormat(pellivar::kStandardOutputFormats[0].Row());
+    for (std::size_t f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f)
+        EXPECT_EQ(d.resolution(CustomOutputResolutionSettings::kChannels[f]),
+                  start.Value(static_cast<CustomOutputResolutionSettings::Field>(f)).Value())
+            << CustomOutputResolutionSettings::kKeys[f];
+    d.onBytes("fU?e;fU?d;", out);
+    std::int64_t rate = 0;
+    for (const std::string& line : out.lines) EXPECT_TRUE(pellivar::OutputTiming::ApplyHalfReply(line, rate)) << line;
+    EXPECT_EQ(rate, start.PixelRate());
+    out.lines.clear();
     // 148500000 = 0x08d9ee20
     d.onBytes("fUse08d9;\nfUsdee20;\nfUs02200;\nfU?e;\nfU?d;\nfU?0;\n", out);
     EXPECT_EQ(d.pixelRate(), 148500000u);

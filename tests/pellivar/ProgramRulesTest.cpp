@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace pellivar {
@@ -98,6 +100,40 @@ TEST(OutputTiming, PixelRateIsClampedAndZeroSizesDivideNothing) {
     tiny.refresh = 60;
     const auto r = OutputTiming::Recalc(tiny);
     EXPECT_GE(r.refreshRange->maximum, r.refreshRange->minimum);
+}
+
+// An edit leaves every value within the range that the values it ends with
+// give it (Settle again moves nothing), moving only what must move. From
+// 480p60 with an H sync start of 130 and its end at 131 (the total's floor
+// 720 + 131 = 851), a total of 800 goes to 851 alone. Every row of the
+// table, each value pushed far past either end of its range, settles in
+// both modes.
+TEST(OutputTiming, SettleLeavesEveryValueWithinTheRangesItsValuesGive) {
+    using I = OutputTiming::Input;
+    constexpr int I::*kValues[] = {&I::totalH,     &I::totalV,   &I::activeH,    &I::activeV,
+                                   &I::hSyncStart, &I::hSyncEnd, &I::vSyncStart, &I::vSyncEnd};
+    const auto settles = [&](const I& in) {
+        const I once = OutputTiming::Settle(in), twice = OutputTiming::Settle(once);
+        return std::all_of(std::begin(kValues), std::end(kValues), [&](auto m) { return once.*m == twice.*m; });
+    };
+    I in = inputOf(format("480p60"), true);
+    in.hSyncStart = 130;
+    in.hSyncEnd = 131;
+    in.totalH = 800;
+    const I s = OutputTiming::Settle(in);
+    EXPECT_EQ(s.totalH, 851);
+    EXPECT_EQ(s.activeH, 720);
+    EXPECT_EQ(s.hSyncStart, 130);
+    EXPECT_EQ(s.totalV, 525);
+    for (const auto& f : kStandardOutputFormats)
+        for (bool pixelMode : {true, false})
+            for (std::size_t i = 0; i < std::size(kValues); ++i)
+                for (int push : {-100000, 100000}) {
+                    I edited = inputOf(f, pixelMode);
+                    edited.*kValues[i] = std::max(1, edited.*kValues[i] + push);
+                    EXPECT_TRUE(settles(edited))
+                        << f.name << (pixelMode ? " pixel" : " refresh") << " value " << i << " " << push;
+                }
 }
 
 TEST(OutputTiming, PixelRateTravelsAsTwoHexHalves) {

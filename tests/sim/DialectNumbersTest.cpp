@@ -46,6 +46,6 @@ TEST(DialectNumbers, PellivarRefusesSettingsBeyondIntAndKeepsItsValue) {
     sim::PellivarDialect processor;
     EXPECT_EQ(Send(processor, "fcs32147483648;fUs0-2147483649;fc?3;"), std::vector<std::string>{"fc350"});
     EXPECT_EQ(processor.value("fc", 3), 50);
-    EXPECT_EQ(processor.resolution(0), 5);
+    EXPECT_EQ(processor.resolution(0), 858);
     EXPECT_EQ(processor.anomalies().size(), 2u);
 }

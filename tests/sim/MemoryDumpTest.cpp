@@ -125,7 +125,7 @@ TEST(MemoryDump, MarnochsBytesAndPellivarsSettingsAsText) {
     pellivar.setPower(false);
     const std::string p = pellivar.memoryText();
     EXPECT_NE(p.find("# Pellivar processor: Tolvarine Z6 v1.31\n"), std::string::npos);
-    EXPECT_EQ(Section(p, "state"), "power 0\nsource 5\npixel-rate 5000000\n");
+    EXPECT_EQ(Section(p, "state"), "power 0\nsource 5\npixel-rate 27000000\n");
     EXPECT_NE(Section(p, "settings").find("\nfc 50 50 50 77 50 50 50 50 50 50 50 50 50 50 50 50 50\n"), std::string::npos);
     EXPECT_NE(Section(p, "resolution").find("99 0\n"), std::string::npos);
     EXPECT_NE(Section(p, "gamma").find("2 3 0,0 512,600 1023,1023\n"), std::string::npos);

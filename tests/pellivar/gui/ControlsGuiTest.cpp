@@ -22,12 +22,6 @@
 namespace pellivar::test {
 namespace {
 
-class LastLine final : public ReplyWindow {
-public:
-    void OnControlRequestCompleted(const std::string& reply) override { line = reply; }
-    std::string line;
-};
-
 using Controls = GuiFixture;
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
@@ -57,26 +51,22 @@ TEST_F(Controls, TypingSendsValidValuesAtOnceAndClampsTheRest) {
     clearRaw();
     contrast->Slider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_TRUE(waitForRaw("fcs599;\n"));
-    // A page step moves by one and is sent when the button is let go.
+    // A page step moves by one and is sent when the button is let go (the
+    // step before is read back first).
+    ASSERT_TRUE(waitForEditsDone());
     clearRaw();
+    const SentMark mark = sentMark();
     contrast->Slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(contrast->Edit()->text(), "100");
     contrast->Slider()->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(contrast->Edit()->text(), "99");
-    pumpFor(100);
-    EXPECT_EQ(raw().find("fcs5"), std::string::npos);
+    EXPECT_TRUE(nothingSentSince(mark));
     QTest::mouseRelease(contrast->Slider(), Qt::LeftButton);
     EXPECT_TRUE(waitForRaw("fcs599;\n"));
-    // A reply no query awaits moves nothing: once a line after it has been
-    // delivered, so has it.
-    LastLine after;
-    auto item = std::make_shared<SHItem>("fc5", &after);
-    ASSERT_TRUE(app_->GetCommunicator().Subscribe(item));
-    sim_->inject("fc542\nfc5END\n");
-    EXPECT_TRUE(waitFor([&] { return after.line == "fc5END"; }));
+    // A reply no query awaits moves nothing.
+    sim_->inject("fc542\n");
+    ASSERT_TRUE(linesDelivered());
     EXPECT_EQ(contrast->Edit()->text(), "99");
-    item->Detach();
-    app_->GetCommunicator().Unsubscribe(item.get());
 }
 
 // On a clean line a drag sends every step at once and is read back once,
@@ -160,6 +150,7 @@ TEST_F(Controls, ExponentIsTypedInHundredths) {
 TEST_F(Controls, ChoiceListsShowTheirLabelsAndTakeTheLastForUnknownValues) {
     ASSERT_TRUE(connect());
     app_->GetCurrentDoc().GetSourceSettings(5).Value(VideoSetting::GammaCurveSelection).SetValue(7);
+    const SentMark mark = sentMark();
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(5, 3));
     CStringSlider* selection = frame_->SourcePage(3)->ChoiceById(1056);
     ASSERT_NE(selection, nullptr);
@@ -169,8 +160,7 @@ TEST_F(Controls, ChoiceListsShowTheirLabelsAndTakeTheLastForUnknownValues) {
     EXPECT_EQ(combo->itemData(0).toInt(), 3);
     EXPECT_EQ(combo->currentText(), "Gamma Custom2");
     EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(5).Value(VideoSetting::GammaCurveSelection).Value(), 2);
-    pumpFor(50);
-    EXPECT_EQ(raw().find("fGs"), std::string::npos);  // taken without sending
+    EXPECT_TRUE(nothingSentSince(mark));  // taken without sending
 
     clearRaw();
     combo->setCurrentIndex(1);

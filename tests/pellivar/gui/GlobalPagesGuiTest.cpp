@@ -1,9 +1,11 @@
 // The global pages against the simulated processor: "Advanced Video
 // Settings" uploading and retrieving the custom output resolution and the
-// gamma curves, slowly and ended by the marker; the standard formats.
+// gamma curves, slowly and ended by the marker; the standard formats; the
+// output timing typed into key by key.
 
 #include "GuiFixture.h"
 
+#include "pellivar/OutputTiming.h"
 #include "pellivar/StandardOutputFormat.h"
 #include "pellivar/ui/CAdvancedVideoView.h"
 #include "pellivar/ui/CCustomOutputRez.h"
@@ -16,9 +18,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace pellivar::test {
 namespace {
@@ -86,10 +91,10 @@ TEST_F(GlobalPages, ResolutionUploadSendsEveryValueAndThePixelHalves) {
     EXPECT_EQ(rez->Refresh(), 60);
     clearRaw();
     // Editing sends nothing; "Upload" does.
+    const SentMark mark = sentMark();
     rez->Control(F::HSyncStart)->Edit()->setText("111");
     emit rez->Control(F::HSyncStart)->Edit()->textEdited("111");
-    pumpFor(100);
-    EXPECT_EQ(raw().find("fUs"), std::string::npos);
+    EXPECT_TRUE(nothingSentSince(mark));
 
     CAdvancedVideoView* page = frame_->AdvancedView();
     page->ResolutionCheck()->setChecked(true);
@@ -121,8 +126,7 @@ TEST_F(GlobalPages, RetrieveBringsTheResolutionAndTheCurvesBack) {
     page->CurveList()->setCurrentIndex(1);  // "Custom #1": curve 0
     closeModalsAfter(30000);
     page->OnRetrieve();
-    ASSERT_TRUE(waitFor([this] { return app_->GetCommunicator().QueuedCommands() == 0; }, 20000));
-    pumpFor(200);
+    ASSERT_TRUE(waitForEditsDone());
     CPellivarDoc& doc = app_->GetCurrentDoc();
     EXPECT_EQ(doc.GetOutputResolution().Value(F::TotalHSize).Value(), 2200);
     EXPECT_EQ(doc.GetOutputResolution().Value(F::ActiveVSize).Value(), 1080);
@@ -214,6 +218,70 @@ TEST_F(GlobalPages, ShowingTheResolutionPageChangesNothing) {
     EXPECT_EQ(res.PixelRate(), 74250000);
     EXPECT_EQ(rez->Refresh(), 60);
     EXPECT_TRUE(app_->GetCurrentDoc().IsModified());
+}
+
+// What the page states (each timing value's range, the field values, the
+// refresh and the pixel clock) and what the values it holds give them.
+std::pair<std::vector<int>, std::vector<int>> statedAndDue(CCustomOutputRez& rez,
+                                                           const CustomOutputResolutionSettings& res) {
+    const auto v = [&](F f) { return res.Value(f).Value(); };
+    const auto r = OutputTiming::Recalc({v(F::TotalHSize), v(F::TotalVSize), v(F::ActiveHSize), v(F::ActiveVSize),
+                                         v(F::HSyncStart), v(F::HSyncEnd), v(F::VSyncStart), v(F::VSyncEnd),
+                                         res.PixelRate(), rez.Refresh(), true});
+    std::vector<int> stated{v(F::ActiveF1Size), v(F::BlankF1Size), v(F::OffsetF1F2), rez.Refresh(), res.PixelRate()};
+    std::vector<int> due{r.f1Active, r.f1Blank, r.offset, r.refresh, static_cast<int>(r.pixelRate)};
+    const OutputTiming::Range ranges[] = {*r.totalH,     r.activeH,  *r.totalV,     r.activeV,
+                                          r.hSyncStart, r.hSyncEnd, r.vSyncStart, r.vSyncEnd};  // in F's order
+    for (int f = 0; f < 8; ++f) {
+        const CSliderPInt* c = rez.Control(static_cast<F>(f));
+        stated.insert(stated.end(), {c->Minimum(), c->Maximum()});
+        due.insert(due.end(), {ranges[f].minimum, ranges[f].maximum});
+    }
+    return {stated, due};
+}
+
+// A user types into the timing retrieved from the unit (480p60), one key at
+// a time. After every key the page states the ranges its values give (so
+// each value lies within what the page states); what fits takes no box, and
+// nothing goes to the unit before "Upload". An H sync start of 130 moves the
+// sync end to 131 and the total's floor to 851, so a total of 800 is then
+// refused with that range (the page once went on stating 798, took the 800
+// and clamped the active size to 669 and the sync start to 79).
+TEST_F(GlobalPages, TimingTypedKeyByKeyStaysWithinTheRangesThePageStates) {
+    ASSERT_TRUE(connect());
+    frame_->AdvancedView()->ResolutionCheck()->setChecked(true);
+    closeModalsAfter(30000);
+    frame_->AdvancedView()->OnRetrieve();
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
+    CCustomOutputRez* rez = frame_->ResolutionView();
+    const auto& res = app_->GetCurrentDoc().GetOutputResolution();
+    ASSERT_EQ(res.Value(F::TotalHSize).Value(), 858);
+    const std::size_t boxes = asks().size();
+    const SentMark mark = sentMark();
+    const auto type = [&](F f, const QString& text) {
+        QLineEdit* edit = rez->Control(f)->Edit();
+        edit->selectAll();
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size()) QTest::keyClick(edit, text[i].toLatin1());
+            else QTest::keyClick(edit, Qt::Key_Return);
+            const auto [stated, due] = statedAndDue(*rez, res);
+            EXPECT_EQ(stated, due) << "typed " << text.left(i + 1).toStdString()
+                                   << (i < text.size() ? "" : " and Return");
+        }
+    };
+    for (const int total : {860, 857, 858}) {
+        type(F::TotalHSize, QString::number(total));
+        EXPECT_EQ(res.Value(F::TotalHSize).Value(), total);
+    }
+    EXPECT_EQ(asks().size(), boxes);
+    type(F::HSyncStart, "130");
+    EXPECT_EQ(res.Value(F::HSyncEnd).Value(), 131);
+    type(F::TotalHSize, "800");
+    EXPECT_TRUE(asked("Range is [(851) - (2236)].\nValue was 800.", "Integer value out of range."));
+    EXPECT_EQ(res.Value(F::TotalHSize).Value(), 851);
+    EXPECT_EQ(res.Value(F::ActiveHSize).Value(), 720);
+    EXPECT_EQ(res.Value(F::HSyncStart).Value(), 130);
+    EXPECT_TRUE(nothingSentSince(mark));
 }
 
 // With PELLIVAR_SCREENSHOT_DIR set (and a real display, e.g. under

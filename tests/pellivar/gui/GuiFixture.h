@@ -6,6 +6,7 @@
 // than real time, so a bulk exchange of 600 paced commands takes seconds; the
 // processor keeps the same time.
 
+#include "pellivar/SHItem.h"
 #include "pellivar/ui/CMainFrame.h"
 #include "pellivar/ui/CPellivarApp.h"
 #include "pellivar/ui/CTreeBar.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -132,6 +134,41 @@ protected:
         CTessikCommunicator& comm = app_->GetCommunicator();
         return waitFor([&] { return !app_->Edits().Busy() && comm.QueuedCommands() == 0 && comm.QueriesAwaitingReply() == 0; },
                        timeoutMs);
+    }
+    // What has gone to the unit so far: the commands queued and the port's
+    // writes (the power query and the speed change are written directly).
+    struct SentMark {
+        std::uint64_t queued;
+        std::size_t written;
+    };
+    SentMark sentMark() { return {app_->GetCommunicator().CommandsQueued(), writes().size()}; }
+    // Nothing went to the unit since `mark`, once the program has finished
+    // what it started (the events posted, the edits' read-backs, the queue,
+    // the replies awaited). A command queued counts while the worker holds it.
+    ::testing::AssertionResult nothingSentSince(const SentMark& mark) {
+        QApplication::processEvents();
+        if (!waitForEditsDone()) return ::testing::AssertionFailure() << "the edits never settled";
+        const SentMark now = sentMark();
+        if (now.queued == mark.queued && now.written == mark.written) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << now.queued - mark.queued << " commands queued, "
+                                             << now.written - mark.written << " writes";
+    }
+    // Every line the unit sent before now has been delivered: a marker line
+    // injected after them has come through (deliveries keep the lines'
+    // order).
+    bool linesDelivered() {
+        struct Marker final : ReplyWindow {
+            void OnControlRequestCompleted(const std::string&) override { seen = true; }
+            bool seen = false;
+        } marker;
+        static constexpr const char* kMarker = "MARK";  // no reply of the unit begins so
+        auto item = std::make_shared<SHItem>(kMarker, &marker);
+        if (!app_->GetCommunicator().Subscribe(item)) return false;
+        sim_->inject(std::string(kMarker) + "\n");
+        const bool seen = waitFor([&] { return marker.seen; });
+        item->Detach();
+        app_->GetCommunicator().Unsubscribe(item.get());
+        return seen;
     }
     bool waitForRaw(const std::string& text, int timeoutMs = 5000) {
         return waitFor([&] { return raw().find(text) != std::string::npos; }, timeoutMs);

@@ -194,7 +194,7 @@ TEST_F(MainFrame, SourceButtonsSelectAndTheUnitsReportsFollow) {
     EXPECT_TRUE(waitFor([this] { return frame_->TreeBar()->SelectedSource() == 12; }));
     EXPECT_TRUE(frame_->TreeBar()->Radios()->button(12)->isChecked());
     sim_->inject("P1S?\n");  // no such source: ignored
-    pumpFor(100);
+    ASSERT_TRUE(linesDelivered());
     EXPECT_EQ(frame_->TreeBar()->SelectedSource(), 12);
 }
 
@@ -370,7 +370,7 @@ TEST_F(MainFrame, OpeningOrDroppingADocumentSendsNothing) {
     app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).SetValue(12);
     ASSERT_TRUE(frame_->SaveDocument(path));
     app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).SetValue(50);
-    clearRaw();
+    const SentMark mark = sentMark();
     ASSERT_TRUE(frame_->OpenDocument(path));
     EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).Value(), 12);
     EXPECT_NE(frame_->windowTitle().toStdString().find("pellivar_gui_open_"), std::string::npos);
@@ -381,8 +381,7 @@ TEST_F(MainFrame, OpeningOrDroppingADocumentSendsNothing) {
     EXPECT_TRUE(frame_->acceptDrops());
     EXPECT_TRUE(frame_->OpenDropped(&mime));
     EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).Value(), 12);
-    pumpFor(200);
-    EXPECT_EQ(raw(), "");
+    EXPECT_TRUE(nothingSentSince(mark));
     EXPECT_TRUE(app_->Link().SendEnabled());
     EXPECT_EQ(profile_.recentFiles(4), std::vector<std::string>{path});
 
