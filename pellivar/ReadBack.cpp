@@ -227,7 +227,9 @@ std::size_t ReadBack::QueueQueries() {
             link_.UpdateUnitWithString("\n");
             lead = e.item.curve;
         }
-        e.times = Wanted(e);
+        // The last round asks once more than needed: one lost reply
+        // leaves no value open there.
+        e.times = Wanted(e) + (rounds_ == kMaxResends ? 1 : 0);
         for (std::size_t i = 0; i < e.times; ++i) {
             link_.UpdateUnitWithString(e.item.query);
             order_.push_back(static_cast<std::size_t>(&e - items_.data()));
@@ -423,16 +425,24 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
             lossSeen_ = true;
             return;
         }
-        // The unit answers in order: a reply comes for one of the next few
-        // queries (those before it lost theirs). One for a query further on
-        // is another's that lost its channel character ("fv151" heard as
-        // "fv51"), not this value's.
+        // The unit answers in order. A reply for a query further on than
+        // the next passes the replies of those before it, lost on the way;
+        // but it may also be one of theirs that lost a byte of its key
+        // ("fv151" heard as "fv51", source 5's), or a line the unit sent of
+        // itself (a report): then it is no answer.
         auto at = order_.begin();
-        std::size_t passed = 0;  // values whose queries this reply passes
-        while (at != order_.end() && *at != it->second) {
-            if (at + 1 == order_.end() || at[1] != *at) ++passed;
-            ++at;
-            if (passed == kReplyWindow) at = order_.end();
+        std::size_t passed = 0;  // values whose queries it passes
+        for (; at != order_.end() && *at != it->second; ++at) {
+            if (at + 1 != order_.end() && at[1] == *at) continue;  // the same value asked again
+            if (++passed > kReplyWindow) return;
+            const Item& passedItem = items_[*at].item;
+            const std::string& key = passedItem.key;
+            // A curve point's reply has its length: one byte short is the one.
+            if (passed > kImpostorWindow || (passedItem.curvePoint && line.size() + 1 != key.size() + 6)) continue;
+            for (std::size_t lost = 0; lost < key.size(); ++lost) {
+                const std::string heard = key.substr(0, lost) + key.substr(lost + 1);
+                if (line.size() > heard.size() && line.compare(0, heard.size(), heard) == 0) return;
+            }
         }
         if (at == order_.end()) return;
         order_.erase(order_.begin(), at + 1);

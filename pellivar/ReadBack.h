@@ -69,10 +69,12 @@ public:
     static constexpr int kMaxResends = 3;
     // How many answers of one value are kept to compare.
     static constexpr std::size_t kAnswersKept = 12;
-    // A reply answers a query of one of this many values next in the
-    // round's order (the unit answers in order; those before it lost their
-    // replies).
-    static constexpr std::size_t kReplyWindow = 3;
+    // A reply answers a query of one of the next kReplyWindow values of the
+    // round (the replies to those before it lost); it is no answer when one
+    // of the first kImpostorWindow values it passes could have given it
+    // with a byte of its key lost.
+    static constexpr std::size_t kReplyWindow = 8;
+    static constexpr std::size_t kImpostorWindow = 3;
     // How many values a report names before it only counts the rest.
     static constexpr std::size_t kNamesShown = 12;
 

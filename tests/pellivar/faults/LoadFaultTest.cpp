@@ -195,6 +195,24 @@ protected:
         return page;
     }
 
+    // The curve points the pages show otherwise than the unit holds them.
+    std::vector<std::string> curvesNotAsTheUnit() {
+        std::vector<std::string> differing;
+        for (int c = 0; c < CPellivarDoc::kCurves; ++c) {
+            const CGammaList& list = app_->GetCurrentDoc().GetGammaLists()[static_cast<std::size_t>(c)];
+            const int unitCount = dialect([&](sim::PellivarDialect& d) { return d.curveCount(c); });
+            for (int i = 0; i < GammaCurveExchange::kSlots; ++i) {
+                bool same = (i < list.GetCount()) == (i < unitCount);
+                if (same && i < list.GetCount()) {
+                    const auto p = dialect([&](sim::PellivarDialect& d) { return d.curvePoint(c, i); });
+                    same = p.x == list.GetAt(i)->x && p.y == list.GetAt(i)->y;
+                }
+                if (!same) differing.push_back(CGammaCurveView::CurveName(c) + ", point " + std::to_string(i + 1));
+            }
+        }
+        return differing;
+    }
+
     // The values the unit does not hold after an Advanced Upload.
     std::vector<std::string> differingAfterAdvancedUpload() {
         CPellivarDoc& doc = app_->GetCurrentDoc();
@@ -209,18 +227,7 @@ protected:
         const auto want = static_cast<unsigned>(res.PixelRate());
         if ((rate >> 16) != (want >> 16)) differing.push_back(CCustomOutputRez::PixelRateName() + " (high half)");
         if ((rate & 0xFFFF) != (want & 0xFFFF)) differing.push_back(CCustomOutputRez::PixelRateName() + " (low half)");
-        for (int c = 0; c < CPellivarDoc::kCurves; ++c) {
-            const CGammaList& list = doc.GetGammaLists()[static_cast<std::size_t>(c)];
-            const int unitCount = dialect([&](sim::PellivarDialect& d) { return d.curveCount(c); });
-            for (int i = 0; i < GammaCurveExchange::kSlots; ++i) {
-                bool same = (i < list.GetCount()) == (i < unitCount);
-                if (same && i < list.GetCount()) {
-                    const auto p = dialect([&](sim::PellivarDialect& d) { return d.curvePoint(c, i); });
-                    same = p.x == list.GetAt(i)->x && p.y == list.GetAt(i)->y;
-                }
-                if (!same) differing.push_back(CGammaCurveView::CurveName(c) + ", point " + std::to_string(i + 1));
-            }
-        }
+        for (const std::string& point : curvesNotAsTheUnit()) differing.push_back(point);
         return differing;
     }
 };
@@ -357,10 +364,79 @@ TEST_F(LossyEdits, TypedValuesOverLostReplyBytesLeaveEveryPageAsTheUnit) {
     typeIntoCdZoomSize(40, 10, 2, k);
 }
 
+// An edit changes no source it did not change. The unit's AUX (and TV1)
+// hold what their pages do not show: nothing was read from the unit since
+// the start. Typing into CD's Zoom Size, and a Brightness drag on DVD1,
+// send commands that could reach them with one byte lost ("fes091" heard as
+// "fes91" sets AUX): they are asked, their pages take what the unit holds,
+// and nothing is sent to them.
+TEST_F(LossyEdits, AnEditLeavesASourceWhosePageIsNotTheUnitsAsItWas) {
+    ASSERT_TRUE(connect());
+    constexpr int kAux = 9, kTv1 = 6;
+    dialect([&](sim::PellivarDialect& d) {
+        d.setValue("fe", kAux, 80);
+        d.setValue("fb", kTv1, 30);
+    });
+    const std::size_t boxes = asks().size();
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+    ASSERT_NE(size, nullptr);
+    size->Edit()->clear();
+    QTest::keyClicks(size->Edit(), "91");
+    settle();
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(5, 2));  // DVD1, "Picture"
+    CSliderPInt* brightness = frame_->SourcePage(2)->SliderById(1010);
+    ASSERT_NE(brightness, nullptr);
+    for (int i = 0; i < 20; ++i) brightness->Slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    settle();
+    dialect([&](sim::PellivarDialect& d) {
+        EXPECT_EQ(d.value("fe", 0), 91);
+        EXPECT_EQ(d.value("fe", kAux), 80) << "AUX's Zoom Size changed";
+        EXPECT_EQ(d.value("fb", 5), 70);
+        EXPECT_EQ(d.value("fb", kTv1), 30) << "TV1's Brightness changed";
+    });
+    EXPECT_EQ(sim_->log().count("fes9100"), 0u);
+    EXPECT_EQ(sim_->log().count("fbs650"), 0u);
+    CPellivarDoc& doc = app_->GetCurrentDoc();
+    EXPECT_EQ(doc.GetSourceSettings(kAux).Value(VideoSetting::ScaleZoomSize).Value(), 80);
+    EXPECT_EQ(doc.GetSourceSettings(kTv1).Value(VideoSetting::PictureImageColorBrightness).Value(), 30);
+    EXPECT_EQ(asks().size(), boxes);
+}
+
+// "fes091" heard as "fes91": CD's Zoom Size stays as it was and AUX's
+// becomes 1. CD's is sent again; AUX's is put back as the unit held it when
+// a Get read it, not as its page shows it since (a document opened).
+TEST_F(LossyEdits, ASetThatLostItsChannelIsPutBackAsTheUnitHeldIt) {
+    ASSERT_TRUE(connect());
+    constexpr int kAux = 9;
+    dialect([&](sim::PellivarDialect& d) { d.setValue("fe", kAux, 80); });
+    closeModalsAfter(60000);
+    frame_->TreeBar()->OnGet();
+    SubscribedInt& aux = app_->GetCurrentDoc().GetSourceSettings(kAux).Value(VideoSetting::ScaleZoomSize);
+    ASSERT_EQ(aux.Value(), 80);
+    aux.SetValue(55);  // as a document read from a file shows it
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+    ASSERT_NE(size, nullptr);
+    dialect([&](sim::PellivarDialect& d) { d.knobs().loseChannelOfNextSet = "fe"; });
+    const std::size_t boxes = asks().size();
+    size->Edit()->clear();
+    QTest::keyClicks(size->Edit(), "91");
+    settle();
+    dialect([&](sim::PellivarDialect& d) {
+        EXPECT_TRUE(d.knobs().loseChannelOfNextSet.empty()) << "no set lost its channel";
+        EXPECT_EQ(d.value("fe", 0), 91);
+        EXPECT_EQ(d.value("fe", kAux), 80) << "AUX's Zoom Size changed without a word";
+    });
+    EXPECT_EQ(aux.Value(), 80);
+    EXPECT_EQ(asks().size(), boxes);
+}
+
 // A drag whose first step lost its channel character ("fes099" heard as
 // "fes99" sets AUX to 9) while its last arrived whole: AUX is asked all the
-// same, and put back as its page shows it.
-TEST_F(LossyEdits, ADragStepThatLostItsChannelIsPutBackThoughTheDragEndedWhole) {
+// same. Nothing was read from the unit before, so what AUX held is not
+// known: the box names it with both values, and the page shows the unit's.
+TEST_F(LossyEdits, ADragStepThatLostItsChannelIsNamedWhereTheUnitsValueWasNotKnown) {
     ASSERT_TRUE(connect());
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
     CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
@@ -373,39 +449,80 @@ TEST_F(LossyEdits, ADragStepThatLostItsChannelIsPutBackThoughTheDragEndedWhole) 
     dialect([&](sim::PellivarDialect& d) {
         EXPECT_TRUE(d.knobs().loseChannelOfNextSet.empty()) << "no set lost its channel";
         EXPECT_EQ(d.value("fe", 0), 70);
-        EXPECT_EQ(d.value("fe", kAux), 100) << "AUX's Zoom Size changed without a word";
+        EXPECT_EQ(d.value("fe", kAux), 9);
     });
+    EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(kAux).Value(VideoSetting::ScaleZoomSize).Value(), 9);
+    ASSERT_EQ(asks().size(), boxes + 1);
+    EXPECT_NE(asks().back().text.find("\n" + SettingName(kAux, VideoSetting::ScaleZoomSize) +
+                                      ": the unit holds 9, the page showed 100"),
+              std::string::npos)
+        << asks().back().text;
+}
+
+// A change made at the unit reaches its page: the unit's report is asked
+// and the page takes what the unit confirms. A report that lost a byte
+// ("fe1100" heard as "fe110") puts nothing there. A burst of reports asks
+// the value once; a report of what the page holds from the unit asks
+// nothing.
+TEST_F(LossyEdits, AChangeTheUnitReportsReachesItsPageAndADamagedReportDoesNot) {
+    ASSERT_TRUE(connect());
+    const std::size_t boxes = asks().size();
+    CPellivarDoc& doc = app_->GetCurrentDoc();
+    SubscribedInt& cd = doc.GetSourceSettings(0).Value(VideoSetting::ScaleZoomSize);
+    SubscribedInt& twoCh = doc.GetSourceSettings(1).Value(VideoSetting::ScaleZoomSize);
+    const auto report = [&](const std::string& lines) {
+        sim_->inject(lines);
+        ASSERT_TRUE(linesDelivered());
+        settle();
+    };
+    dialect([](sim::PellivarDialect& d) { d.setValue("fe", 0, 55); });
+    report("fe055\n");
+    EXPECT_EQ(cd.Value(), 55);
+    report("fe110\n");
+    EXPECT_EQ(twoCh.Value(), 100);
+    EXPECT_EQ(dialect([](sim::PellivarDialect& d) { return d.value("fe", 1); }), 100);
+
+    dialect([](sim::PellivarDialect& d) { d.setValue("fe", 0, 60); });
+    const std::size_t asked = sim_->log().count("fe?0");
+    report("fe060\nfe060\nfe060\n");
+    EXPECT_EQ(cd.Value(), 60);
+    EXPECT_EQ(sim_->log().count("fe?0"), asked + 2);  // until two answers agree
+    report("fe060\n");
+    EXPECT_EQ(sim_->log().count("fe?0"), asked + 2);
     EXPECT_EQ(asks().size(), boxes);
 }
 
-// "fes091" heard as "fes91": CD's Zoom Size stays as it was and AUX's
-// becomes 1. The CD value is sent again, and AUX's, which a lost channel
-// character could reach, is asked and put back as its page shows it.
-TEST_F(LossyEdits, ASetThatLostItsChannelIsPutBackWhereItLanded) {
+// A Retrieve of every custom curve (the unit holds 16 points each) over a
+// line that loses 1 reply byte in 100: each curve ends as the unit's, or
+// every point the page does not show as the unit is named.
+class LossyRetrieve : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(LossyRetrieve, CurvesEndAsTheUnitsOrEveryPointIsNamed) {
     ASSERT_TRUE(connect());
-    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
-    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
-    ASSERT_NE(size, nullptr);
-    constexpr int kAux = 9;
-    const int aux = app_->GetCurrentDoc().GetSourceSettings(kAux).Value(VideoSetting::ScaleZoomSize).Value();
-    dialect([&](sim::PellivarDialect& d) {
-        d.setValue("fe", kAux, aux);
-        d.knobs().loseChannelOfNextSet = "fe";
-        return 0;
+    dialect([](sim::PellivarDialect& d) {
+        for (int c = 0; c < CPellivarDoc::kCurves; ++c) {
+            std::vector<sim::PellivarDialect::Point> points;
+            for (int i = 0; i < 16; ++i) points.push_back({i * 68, std::min(1023, i * 60 + c * 11 + 7)});
+            points.back() = {1023, 1023};
+            d.setCurve(c, points);
+        }
     });
-    const std::size_t boxes = asks().size();
-    size->Edit()->clear();
-    QTest::keyClicks(size->Edit(), "91");
-    settle();
-    dialect([&](sim::PellivarDialect& d) {
-        EXPECT_TRUE(d.knobs().loseChannelOfNextSet.empty()) << "no set lost its channel";
-        EXPECT_EQ(d.value("fe", 0), 91);
-        EXPECT_EQ(d.value("fe", kAux), aux) << "AUX's Zoom Size changed without a word";
-        return 0;
-    });
-    EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(kAux).Value(VideoSetting::ScaleZoomSize).Value(), aux);
-    EXPECT_EQ(asks().size(), boxes);
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->GammaCheck()->setChecked(true);
+    page->CurveList()->setCurrentIndex(0);  // "Both"
+    loseReplyBytes(100, GetParam());
+    closeModalsAfter(120000);
+    page->OnRetrieve();
+    std::vector<std::string> silent;
+    const std::vector<std::string> differing = curvesNotAsTheUnit();
+    for (const std::string& point : differing)
+        if (!namedSince(0, "\n" + point + ":")) silent.push_back(point);
+    RecordProperty("points_differing", static_cast<int>(differing.size()));
+    RecordProperty("silently_wrong", static_cast<int>(silent.size()));
+    EXPECT_TRUE(silent.empty()) << silent.size() << " of " << differing.size() << ", first: " << silent.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(CurvesOverReplyLoss100, LossyRetrieve, ::testing::Values(1, 2, 3));
 
 TEST_F(LossyEdits, GammaPointsMovedAndAddedEndAsThePageShowsThemOrAreNamed) {
     ASSERT_TRUE(connect());
