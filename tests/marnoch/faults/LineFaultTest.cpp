@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 
@@ -62,6 +63,15 @@ SettingsImage RandomImage(unsigned seed) {
     std::mt19937 rng(seed);
     for (auto& b : image.bytes()) b = static_cast<std::uint8_t>(rng());
     return image;
+}
+
+// The memory procsim fills its unit with for --memory-seed N.
+std::array<std::uint8_t, 4096> ProcsimMemory(MarnochSim& sim, unsigned seed) {
+    std::array<std::uint8_t, 4096> m{};
+    unsigned x = seed;
+    for (auto& b : m) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    sim.dialect([&](sim::MarnochDialect& d) { d.memory() = m; });
+    return m;
 }
 
 // Finds the unit and programs `image` into it.
@@ -135,7 +145,8 @@ const std::vector<Fault>& faults() {
     return all;
 }
 
-// The addresses a transfer's text says may have changed.
+// The addresses a transfer's text says may have changed, or names as left
+// wrong.
 std::set<unsigned> NamedAsChanged(const std::string& text) {
     std::set<unsigned> named;
     static const std::regex sentence(
@@ -145,6 +156,15 @@ std::set<unsigned> NamedAsChanged(const std::string& text) {
     for (std::sregex_iterator s(text.begin(), text.end(), sentence), end; s != end; ++s) {
         const std::string list = (*s)[1];
         for (std::sregex_iterator i(list.begin(), list.end(), address); i != end; ++i)
+            named.insert(static_cast<unsigned>(std::stoul((*i)[1], nullptr, 16)));
+    }
+    // A programming names what its last read-back left wrong with the byte
+    // held there: "holds 0x47 at 0x045, ...; 0x22 at 0x123 ...".
+    static const std::regex held("After the last read-back the unit holds ([^.]*)\\.");
+    static const std::regex at("0x[0-9A-F]{2} at 0x([0-9A-F]{3})");
+    for (std::sregex_iterator s(text.begin(), text.end(), held), end; s != end; ++s) {
+        const std::string list = (*s)[1];
+        for (std::sregex_iterator i(list.begin(), list.end(), at); i != end; ++i)
             named.insert(static_cast<unsigned>(std::stoul((*i)[1], nullptr, 16)));
     }
     return named;
@@ -272,8 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Marnoch, LineFault,
 // checked long before: only the read-back of the whole image sees it, and
 // nothing on the line explains it. The byte is written again and the image
 // read back once more: a programming ends OK when that leaves the unit
-// holding the file, and fails with the count when putting one byte right
-// goes astray to the other (as 0x123 and 0x300 do to each other here).
+// holding the file, and fails with the count and the byte named when putting
+// one byte right goes astray to the other (as 0x123 and 0x300 do to each
+// other here).
 TEST(MarnochProgramReadBack, AStrayWriteIsWrittenAgainOrFailsTheProgramming) {
     for (const bool eachWay : {false, true}) {
         SCOPED_TRACE(eachWay ? "each way" : "one way");
@@ -298,10 +319,41 @@ TEST(MarnochProgramReadBack, AStrayWriteIsWrittenAgainOrFailsTheProgramming) {
         });
         EXPECT_EQ(ok, !eachWay) << text;
         EXPECT_EQ(text, eachWay ? text::kProgramFailed +
-                                      "\n\n1 byte of the unit's settings differs from the file after programming. The "
+                                      "\n\n1 byte of the unit's settings differs from the file after programming. "
+                                      "After the last read-back the unit holds 0x22 at 0x123 where the file holds "
+                                      "0x11. The read-backs found 0x123 changed again after it was put right, and no "
+                                      "byte lost on the line explains it: the unit's memory keeps changing it. The "
                                       "unit runs, half-programmed. Program the unit again."
                                 : text::kProgrammedOk);
     }
+}
+
+// The same with 0x045, which programming never writes, over procsim's
+// --memory-seed 7 memory: the file's byte for 0x300 lands at 0x045, putting
+// 0x045 back lands at 0x300, and writing 0x300 right lands at 0x045 again,
+// which the last read-back finds. Nothing lost on the line explains it, so
+// no read-back would follow a putting back: the programming fails and names
+// the byte with what it should hold and what it holds, and says that the
+// unit's memory keeps changing it.
+TEST(MarnochProgramReadBack, AByteChangedAfterTheLastReadBackFailsTheProgramming) {
+    MarnochSim sim;
+    ASSERT_TRUE(sim.started());
+    const auto memory = ProcsimMemory(sim, 7);
+    SettingsImage image = RandomImage(8);
+    sim.dialect([&](sim::MarnochDialect& d) {
+        d.knobs().strayWrites[0x300] = 0x045;
+        d.knobs().strayWrites[0x045] = 0x300;
+    });
+    std::string text;
+    EXPECT_FALSE(ProgramFoundUnit(sim, image, text));
+    EXPECT_EQ(memory[0x045], 0xA3);
+    EXPECT_EQ(image[0x300], 0x47);
+    EXPECT_EQ(sim.dialect([](sim::MarnochDialect& d) { return d.memory()[0x045]; }), 0x47);
+    EXPECT_EQ(text, text::kProgramFailed +
+                        "\n\nAfter the last read-back the unit holds 0x47 at 0x045, which programming does not write, "
+                        "where it held 0xA3 before. The read-backs found 0x045 changed again after it was put right, "
+                        "and no byte lost on the line explains it: the unit's memory keeps changing it.");
+    EXPECT_EQ(NamedAsChanged(text), std::set<unsigned>{0x045}) << text;
 }
 
 // The "a" that starts the read-back of 0x164 is lost: its low address byte
@@ -519,19 +571,6 @@ INSTANTIATE_TEST_SUITE_P(Marnoch, LossyProgram, ::testing::Values(50, 100, 333))
 }  // namespace marnoch::test
 
 namespace marnoch::test {
-
-namespace {
-
-// The memory procsim fills its unit with for --memory-seed N.
-std::array<std::uint8_t, 4096> ProcsimMemory(MarnochSim& sim, unsigned seed) {
-    std::array<std::uint8_t, 4096> m{};
-    unsigned x = seed;
-    for (auto& b : m) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
-    sim.dialect([&](sim::MarnochDialect& d) { d.memory() = m; });
-    return m;
-}
-
-}  // namespace
 
 // A backup as the program makes it against procsim --drop-every 50
 // --memory-seed N, the loss running from the search on. With seed 24 a
