@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -642,6 +643,13 @@ struct ChosenLoss {
     sim::MarnochDialect::Knobs::LostBytes lostBytes;
     bool exitAtLostAddress = true;  // the lost address holds 0x58, the loader's exit "X"
     bool mustSucceed = false;       // the loss leaves a way to the end
+    // The write the loss must make where programming never writes: at `at`
+    // the file's byte for `from`, later put back.
+    struct StrayWrite {
+        unsigned at;
+        unsigned from;
+    };
+    std::optional<StrayWrite> strayWrite = std::nullopt;
 };
 
 // Offsets first to end - 1: every byte from the first on lost.
@@ -649,6 +657,21 @@ std::set<int> Offsets(int first, int end) {
     std::set<int> offsets;
     for (int i = first; i < end; ++i) offsets.insert(i);
     return offsets;
+}
+
+// The bytes the loader wrote at `address`, in order, as its command log has
+// them ("a hh ll" sets its address, "d vv" writes there).
+std::vector<unsigned> WritesAt(sim::Simulator& simulator, unsigned address) {
+    std::vector<unsigned> writes;
+    unsigned at = 0;
+    for (const auto& e : simulator.log().entries()) {
+        unsigned hi = 0;
+        unsigned lo = 0;
+        unsigned value = 0;
+        if (std::sscanf(e.text.c_str(), "a %2x %2x", &hi, &lo) == 2) at = ((hi << 8) | lo) & 0xFFF;
+        else if (std::sscanf(e.text.c_str(), "d %2x", &value) == 1 && at == address) writes.push_back(value);
+    }
+    return writes;
 }
 
 // Every address the unit holds wrongly after a transfer that said OK, as
@@ -733,6 +756,16 @@ TEST_P(ChosenLossRoad, NoVerdictOverBytesNeverReplayed) {
     if (loss.mustSucceed) {
         EXPECT_TRUE(ok) << text;
     }
+    if (loss.strayWrite) {
+        // The road was taken: the stray write changed the unit's byte, and
+        // the unit's own byte was written back after it.
+        const auto [at, from] = *loss.strayWrite;
+        ASSERT_NE(image[from], memory[at]);
+        const std::vector<unsigned> writes = WritesAt(sim.simulator(), at);
+        ASSERT_GE(writes.size(), 2u) << "the loss made no write at " << at << " or it was never put back: " << text;
+        EXPECT_EQ(writes.front(), image[from]) << text;
+        EXPECT_EQ(writes.back(), memory[at]) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -751,9 +784,12 @@ INSTANTIATE_TEST_SUITE_P(
         // "a 01" of the resend): the loader hears "a 00 00" and writes the
         // file's byte for 0x100 at 0x000, which programming never writes.
         // No replay of one or two lost bytes finds it; reading those bytes
-        // back at the end does. Likewise 0x140's byte at 0x040.
-        std::make_tuple("ThreeLostWriteAt0x000", true, ChosenLoss{0, 0, {"a 00 ff", 2, {2, 4, 5}}, false, true}),
-        std::make_tuple("ThreeLostWriteAt0x040", true, ChosenLoss{0, 0, {"a 01 3f", 2, {2, 4, 5}}, false, true})),
+        // back at the end does. Likewise 0x140's byte at 0x040. The unit's
+        // command log must show that write and the putting back after it.
+        std::make_tuple("ThreeLostWriteAt0x000", true,
+                        ChosenLoss{0, 0, {"a 00 ff", 2, {2, 4, 5}}, false, true, {{0x000, 0x100}}}),
+        std::make_tuple("ThreeLostWriteAt0x040", true,
+                        ChosenLoss{0, 0, {"a 01 3f", 2, {2, 4, 5}}, false, true, {{0x040, 0x140}}})),
     [](const auto& info) { return std::string(std::get<0>(info.param)); });
 
 }  // namespace marnoch::test
