@@ -167,6 +167,17 @@ private:
         // address not known) and what it found sorted: the verdict may be
         // given.
         bool traced = false;
+        // Bytes the last read-back of a programming found wrong where no
+        // lost byte explains it, left as found (no read-back would follow a
+        // putting back): what each holds, and whether it had been put right
+        // before (then the unit's memory keeps changing it). Each one fails
+        // the programming, whether programming writes it or not.
+        struct LeftChanged {
+            unsigned address;
+            std::uint8_t held;
+            bool again;
+        };
+        std::vector<LeftChanged> leftChanged;
         int differing() const { return differingBelow + differingAbove; }
     };
     bool retrieveLoop(CProgCtrl& progress, unsigned& stoppedAt);
@@ -272,8 +283,9 @@ private:
     std::vector<int> firstRead_;
     int firstClean_ = -1;
     // A program's read-back: whether each address it read differs from the
-    // file (-1 where it was not read).
+    // file (-1 where it was not read), and the byte it read there.
     std::vector<signed char> readBackDiffers_;
+    std::vector<std::uint8_t> readBackHeld_;
     // What the unit held, before a programming, where it is never written;
     // the window of the read-back that found each such byte again.
     std::vector<std::uint8_t> unwritten_;

@@ -231,6 +231,7 @@ bool CSerialPort::readBackLoop(CProgCtrl& progress, unsigned split, TransferOutc
         }
         inARow = 0;
         readBackDiffers_[address] = value != wanted ? 1 : 0;
+        readBackHeld_[address] = value;
         if (trace_ != nullptr) {
             (programmed ? confirmedIn_ : readBackIn_)[address] = trace_->window();
             trace_->settled(address);
@@ -383,8 +384,9 @@ void CSerialPort::readUnwritten() {
 // whether or not the replay found a write that explains it, and puts back
 // what it found changed where it never writes. Where nothing explains a
 // byte found wrong, what wrote it may write elsewhere again when it is put
-// right: the whole image is then read back once more, a few times at most;
-// the last read-back leaves such a byte as it found it.
+// right: the whole image is then read back once more, a few times at most.
+// The last read-back leaves such a byte as it found it, and the programming
+// fails on it whether it writes the byte or not.
 void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool program, CProgCtrl& progress) {
     // Each round checks what the last one may have written astray; at one
     // byte in 50 lost the list shrinks by half or so a round.
@@ -394,6 +396,10 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
     std::set<unsigned> failed;
     std::set<unsigned> check;
     std::set<unsigned> writtenFromStop;
+    // Written right by a putting back, and found wrong by the last read-back
+    // with nothing to explain it.
+    std::set<unsigned> putRight;
+    std::set<unsigned> leftAsFound;
     // The first window of a possible write at each address, and the windows
     // of writes at an address not known.
     std::map<unsigned, std::size_t> firstWrite;
@@ -458,8 +464,11 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
                 if (programmable(a) && !o.complete && a >= o.stoppedAt) continue;  // never programmed
                 if (!explained(a)) {
                     // No read-back would follow to see where its writing
-                    // went: the byte is left as found, and counted.
-                    if (readBacks >= kReadBacks) continue;
+                    // went: the byte is left as found, and told.
+                    if (readBacks >= kReadBacks) {
+                        leftAsFound.insert(a);
+                        continue;
+                    }
                     unexplained.insert(a);
                 }
                 check.insert(a);
@@ -474,6 +483,9 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
                 const bool right = putBack(address, target(address, program), wrote);
                 if (right) failed.erase(address);
                 else failed.insert(address);
+                if (right && wrote) putRight.insert(address);
+                // A later replay explained it after all: put right, or failed.
+                leftAsFound.erase(address);
                 if (wrote && unexplained.count(address)) rewroteUnexplained = true;
                 if (!program || !programmable(address)) continue;
                 if (wrote && !o.complete && address >= o.stoppedAt) writtenFromStop.insert(address);
@@ -518,6 +530,8 @@ void CSerialPort::repairStrayWrites(LoaderTrace& trace, TransferOutcome& o, bool
     }
     for (unsigned a : unsure)
         if (!failed.count(a) && (!program || !programmable(a))) o.unsure.push_back(a);
+    o.leftChanged.clear();
+    for (unsigned a : leftAsFound) o.leftChanged.push_back({a, readBackHeld_[a], putRight.count(a) > 0});
     o.writtenAnywhere = std::any_of(anywhere.begin(), anywhere.end(), [&](std::size_t w) { return !readBackSees(w); });
     o.traced = true;
 }
@@ -611,6 +625,28 @@ std::string CSerialPort::failureDetail(bool program, const TransferOutcome& o) c
         add(differText() + " after programming.");
         changed = true;
     }
+    if (!o.leftChanged.empty()) {
+        // Nothing on the line says where these came from: what the unit
+        // holds is told with what it should hold, and a byte that changed
+        // again after it was put right is the unit's memory at work.
+        std::string held;
+        std::string again;
+        int agains = 0;
+        for (const auto& c : o.leftChanged) {
+            const bool written = programmable(c.address);
+            held += (held.empty() ? "" : "; ") + byteText(c.held) + " at " + addressText(c.address) +
+                    (written ? " where the file holds " : ", which programming does not write, where it held ") +
+                    byteText(target(c.address, true)) + (written ? "" : " before");
+            if (!c.again) continue;
+            again += (again.empty() ? "" : ", ") + addressText(c.address);
+            ++agains;
+        }
+        add("After the last read-back the unit holds " + held + ".");
+        if (agains > 0)
+            add("The read-backs found " + again + " changed again after " + (agains == 1 ? "it was" : "they were") +
+                " put right, and no byte lost on the line explains it: the unit's memory keeps changing " +
+                (agains == 1 ? "it." : "them."));
+    }
     if (program && o.unchecked > 0)
         add(bytesText(o.unchecked) + " of these could not be checked after bytes were lost on the line; " +
             (o.unchecked == 1 ? "it is" : "they are") + " counted as differing.");
@@ -658,6 +694,7 @@ bool CSerialPort::transfer(std::string& text, CProgCtrl& progress, bool program)
     confirmedIn_.assign(SettingsImage::kSize, kNeverConfirmed);
     firstRead_.assign(SettingsImage::kSize, -1);
     readBackDiffers_.assign(SettingsImage::kSize, -1);
+    readBackHeld_.assign(SettingsImage::kSize, 0);
     readBackIn_.assign(SettingsImage::kSize, kNeverConfirmed);
     struct Tracing {
         LoaderTrace*& slot;
@@ -688,9 +725,11 @@ bool CSerialPort::transfer(std::string& text, CProgCtrl& progress, bool program)
 
     // The unit is asked back to its firmware in every case; only a transfer
     // that succeeded is worth the recovery cycles. Nothing is judged good
-    // over a trace not replayed to its end, nor over a write that may have
-    // landed anywhere after the read-back.
-    const bool good = o.traced && o.complete && o.readBack && o.differing() == 0 && !o.writtenAnywhere;
+    // over a trace not replayed to its end, over a write that may have
+    // landed anywhere after the read-back, nor over a byte the last
+    // read-back left wrong.
+    const bool good =
+        o.traced && o.complete && o.readBack && o.differing() == 0 && o.leftChanged.empty() && !o.writtenAnywhere;
     o.back = LeaveLoader(text, toBaseSpeed);
     if (!o.back && good) {
         // Up to a few minutes on a silent line: the bar shows each query.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -62,6 +64,15 @@ SettingsImage RandomImage(unsigned seed) {
     std::mt19937 rng(seed);
     for (auto& b : image.bytes()) b = static_cast<std::uint8_t>(rng());
     return image;
+}
+
+// The memory procsim fills its unit with for --memory-seed N.
+std::array<std::uint8_t, 4096> ProcsimMemory(MarnochSim& sim, unsigned seed) {
+    std::array<std::uint8_t, 4096> m{};
+    unsigned x = seed;
+    for (auto& b : m) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    sim.dialect([&](sim::MarnochDialect& d) { d.memory() = m; });
+    return m;
 }
 
 // Finds the unit and programs `image` into it.
@@ -135,7 +146,8 @@ const std::vector<Fault>& faults() {
     return all;
 }
 
-// The addresses a transfer's text says may have changed.
+// The addresses a transfer's text says may have changed, or names as left
+// wrong.
 std::set<unsigned> NamedAsChanged(const std::string& text) {
     std::set<unsigned> named;
     static const std::regex sentence(
@@ -145,6 +157,15 @@ std::set<unsigned> NamedAsChanged(const std::string& text) {
     for (std::sregex_iterator s(text.begin(), text.end(), sentence), end; s != end; ++s) {
         const std::string list = (*s)[1];
         for (std::sregex_iterator i(list.begin(), list.end(), address); i != end; ++i)
+            named.insert(static_cast<unsigned>(std::stoul((*i)[1], nullptr, 16)));
+    }
+    // A programming names what its last read-back left wrong with the byte
+    // held there: "holds 0x47 at 0x045, ...; 0x22 at 0x123 ...".
+    static const std::regex held("After the last read-back the unit holds ([^.]*)\\.");
+    static const std::regex at("0x[0-9A-F]{2} at 0x([0-9A-F]{3})");
+    for (std::sregex_iterator s(text.begin(), text.end(), held), end; s != end; ++s) {
+        const std::string list = (*s)[1];
+        for (std::sregex_iterator i(list.begin(), list.end(), at); i != end; ++i)
             named.insert(static_cast<unsigned>(std::stoul((*i)[1], nullptr, 16)));
     }
     return named;
@@ -272,8 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Marnoch, LineFault,
 // checked long before: only the read-back of the whole image sees it, and
 // nothing on the line explains it. The byte is written again and the image
 // read back once more: a programming ends OK when that leaves the unit
-// holding the file, and fails with the count when putting one byte right
-// goes astray to the other (as 0x123 and 0x300 do to each other here).
+// holding the file, and fails with the count and the byte named when putting
+// one byte right goes astray to the other (as 0x123 and 0x300 do to each
+// other here).
 TEST(MarnochProgramReadBack, AStrayWriteIsWrittenAgainOrFailsTheProgramming) {
     for (const bool eachWay : {false, true}) {
         SCOPED_TRACE(eachWay ? "each way" : "one way");
@@ -298,10 +320,41 @@ TEST(MarnochProgramReadBack, AStrayWriteIsWrittenAgainOrFailsTheProgramming) {
         });
         EXPECT_EQ(ok, !eachWay) << text;
         EXPECT_EQ(text, eachWay ? text::kProgramFailed +
-                                      "\n\n1 byte of the unit's settings differs from the file after programming. The "
+                                      "\n\n1 byte of the unit's settings differs from the file after programming. "
+                                      "After the last read-back the unit holds 0x22 at 0x123 where the file holds "
+                                      "0x11. The read-backs found 0x123 changed again after it was put right, and no "
+                                      "byte lost on the line explains it: the unit's memory keeps changing it. The "
                                       "unit runs, half-programmed. Program the unit again."
                                 : text::kProgrammedOk);
     }
+}
+
+// The same with 0x045, which programming never writes, over procsim's
+// --memory-seed 7 memory: the file's byte for 0x300 lands at 0x045, putting
+// 0x045 back lands at 0x300, and writing 0x300 right lands at 0x045 again,
+// which the last read-back finds. Nothing lost on the line explains it, so
+// no read-back would follow a putting back: the programming fails and names
+// the byte with what it should hold and what it holds, and says that the
+// unit's memory keeps changing it.
+TEST(MarnochProgramReadBack, AByteChangedAfterTheLastReadBackFailsTheProgramming) {
+    MarnochSim sim;
+    ASSERT_TRUE(sim.started());
+    const auto memory = ProcsimMemory(sim, 7);
+    SettingsImage image = RandomImage(8);
+    sim.dialect([&](sim::MarnochDialect& d) {
+        d.knobs().strayWrites[0x300] = 0x045;
+        d.knobs().strayWrites[0x045] = 0x300;
+    });
+    std::string text;
+    EXPECT_FALSE(ProgramFoundUnit(sim, image, text));
+    EXPECT_EQ(memory[0x045], 0xA3);
+    EXPECT_EQ(image[0x300], 0x47);
+    EXPECT_EQ(sim.dialect([](sim::MarnochDialect& d) { return d.memory()[0x045]; }), 0x47);
+    EXPECT_EQ(text, text::kProgramFailed +
+                        "\n\nAfter the last read-back the unit holds 0x47 at 0x045, which programming does not write, "
+                        "where it held 0xA3 before. The read-backs found 0x045 changed again after it was put right, "
+                        "and no byte lost on the line explains it: the unit's memory keeps changing it.");
+    EXPECT_EQ(NamedAsChanged(text), std::set<unsigned>{0x045}) << text;
 }
 
 // The "a" that starts the read-back of 0x164 is lost: its low address byte
@@ -520,19 +573,6 @@ INSTANTIATE_TEST_SUITE_P(Marnoch, LossyProgram, ::testing::Values(50, 100, 333))
 
 namespace marnoch::test {
 
-namespace {
-
-// The memory procsim fills its unit with for --memory-seed N.
-std::array<std::uint8_t, 4096> ProcsimMemory(MarnochSim& sim, unsigned seed) {
-    std::array<std::uint8_t, 4096> m{};
-    unsigned x = seed;
-    for (auto& b : m) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
-    sim.dialect([&](sim::MarnochDialect& d) { d.memory() = m; });
-    return m;
-}
-
-}  // namespace
-
 // A backup as the program makes it against procsim --drop-every 50
 // --memory-seed N, the loss running from the search on. With seed 24 a
 // putting-back write goes astray: the loader takes the byte put back, 0x58
@@ -603,6 +643,13 @@ struct ChosenLoss {
     sim::MarnochDialect::Knobs::LostBytes lostBytes;
     bool exitAtLostAddress = true;  // the lost address holds 0x58, the loader's exit "X"
     bool mustSucceed = false;       // the loss leaves a way to the end
+    // The write the loss must make where programming never writes: at `at`
+    // the file's byte for `from`, later put back.
+    struct StrayWrite {
+        unsigned at;
+        unsigned from;
+    };
+    std::optional<StrayWrite> strayWrite = std::nullopt;
 };
 
 // Offsets first to end - 1: every byte from the first on lost.
@@ -610,6 +657,21 @@ std::set<int> Offsets(int first, int end) {
     std::set<int> offsets;
     for (int i = first; i < end; ++i) offsets.insert(i);
     return offsets;
+}
+
+// The bytes the loader wrote at `address`, in order, as its command log has
+// them ("a hh ll" sets its address, "d vv" writes there).
+std::vector<unsigned> WritesAt(sim::Simulator& simulator, unsigned address) {
+    std::vector<unsigned> writes;
+    unsigned at = 0;
+    for (const auto& e : simulator.log().entries()) {
+        unsigned hi = 0;
+        unsigned lo = 0;
+        unsigned value = 0;
+        if (std::sscanf(e.text.c_str(), "a %2x %2x", &hi, &lo) == 2) at = ((hi << 8) | lo) & 0xFFF;
+        else if (std::sscanf(e.text.c_str(), "d %2x", &value) == 1 && at == address) writes.push_back(value);
+    }
+    return writes;
 }
 
 // Every address the unit holds wrongly after a transfer that said OK, as
@@ -694,6 +756,16 @@ TEST_P(ChosenLossRoad, NoVerdictOverBytesNeverReplayed) {
     if (loss.mustSucceed) {
         EXPECT_TRUE(ok) << text;
     }
+    if (loss.strayWrite) {
+        // The road was taken: the stray write changed the unit's byte, and
+        // the unit's own byte was written back after it.
+        const auto [at, from] = *loss.strayWrite;
+        ASSERT_NE(image[from], memory[at]);
+        const std::vector<unsigned> writes = WritesAt(sim.simulator(), at);
+        ASSERT_GE(writes.size(), 2u) << "the loss made no write at " << at << " or it was never put back: " << text;
+        EXPECT_EQ(writes.front(), image[from]) << text;
+        EXPECT_EQ(writes.back(), memory[at]) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -712,9 +784,12 @@ INSTANTIATE_TEST_SUITE_P(
         // "a 01" of the resend): the loader hears "a 00 00" and writes the
         // file's byte for 0x100 at 0x000, which programming never writes.
         // No replay of one or two lost bytes finds it; reading those bytes
-        // back at the end does. Likewise 0x140's byte at 0x040.
-        std::make_tuple("ThreeLostWriteAt0x000", true, ChosenLoss{0, 0, {"a 00 ff", 2, {2, 4, 5}}, false, true}),
-        std::make_tuple("ThreeLostWriteAt0x040", true, ChosenLoss{0, 0, {"a 01 3f", 2, {2, 4, 5}}, false, true})),
+        // back at the end does. Likewise 0x140's byte at 0x040. The unit's
+        // command log must show that write and the putting back after it.
+        std::make_tuple("ThreeLostWriteAt0x000", true,
+                        ChosenLoss{0, 0, {"a 00 ff", 2, {2, 4, 5}}, false, true, {{0x000, 0x100}}}),
+        std::make_tuple("ThreeLostWriteAt0x040", true,
+                        ChosenLoss{0, 0, {"a 01 3f", 2, {2, 4, 5}}, false, true, {{0x040, 0x140}}})),
     [](const auto& info) { return std::string(std::get<0>(info.param)); });
 
 }  // namespace marnoch::test
