@@ -261,6 +261,9 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
     ASSERT_TRUE(waitForEditsDone());
     const std::string wire = raw();
     EXPECT_EQ(count(wire, "?"), 17u * 36 * 2 + 3 + 1);  // the batch, its markers, the power query
+    // How long the unit was busy with it, on the link's clock (a figure, not a limit).
+    const auto log = sim_->log().entries();
+    if (!log.empty()) RecordProperty("link_ms", static_cast<int>(log.back().timeMs - log.front().timeMs));
     EXPECT_NE(wire.find("fc?3;\n"), std::string::npos);
 }
 
