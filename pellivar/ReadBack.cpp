@@ -22,6 +22,20 @@ bool asNumber(const std::string& text, long long& out) {
 
 ReadBack::ReadBack(UnitLink& link) : link_(link) {}
 
+ReadBack::Item ReadBack::NewItem(std::string name, const std::string& query) {
+    Item item;
+    item.name = std::move(name);
+    item.query = query;
+    item.key = CTessikCommunicator::ReplyKeyOfQuery(query);
+    return item;
+}
+
+ReadBack::Item ReadBack::CurveItem(int curve, int index, const std::string& curveName) {
+    Item item = NewItem(curveName + ", point " + std::to_string(index + 1), GammaCurveExchange::QueryCommand(curve, index));
+    item.curvePoint = true;
+    return item;
+}
+
 ReadBack::~ReadBack() {
     for (const auto& s : subscriptions_) {
         s->Detach();
@@ -47,10 +61,7 @@ void ReadBack::AddSet(std::string name, const std::string& set, const std::strin
     if (key.empty() || set.size() < key.size() + 1 || set.compare(0, q, query, 0, q) != 0 || set[q] != 's' ||
         set.compare(q + 1, key.size() - q, key, q) != 0)
         return;
-    Item item;
-    item.name = std::move(name);
-    item.query = query;
-    item.key = key;
+    Item item = NewItem(std::move(name), query);
     item.expected = set.substr(key.size() + 1);
     item.resend = {set};
     item.shown = std::move(shown);
@@ -132,25 +143,14 @@ void ReadBack::AddValue(std::string name, SubscribedInt& value, Shown shown) {
 }
 
 void ReadBack::AddQuery(std::string name, SubscribedInt& value) {
-    const std::string query = value.Command().BuildQuery();
-    const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
-    if (key.empty()) return;
-    Item item;
-    item.name = std::move(name);
-    item.query = query;
-    item.key = key;
+    Item item = NewItem(std::move(name), value.Command().BuildQuery());
     item.anyReply = true;
     item.value = &value;
     AddItem(std::move(item));
 }
 
 void ReadBack::AddQuery(std::string name, const std::string& query, Told told) {
-    const std::string key = CTessikCommunicator::ReplyKeyOfQuery(query);
-    if (key.empty()) return;
-    Item item;
-    item.name = std::move(name);
-    item.query = query;
-    item.key = key;
+    Item item = NewItem(std::move(name), query);
     item.anyReply = true;
     item.told = std::move(told);
     AddItem(std::move(item));
@@ -163,13 +163,9 @@ void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& cu
             AddCurvePoint(curve, i, list, curveName);
             continue;
         }
-        Item item;
-        item.name = curveName + ", point " + std::to_string(i + 1);
-        item.query = GammaCurveExchange::QueryCommand(curve, i);
-        item.key = CTessikCommunicator::ReplyKeyOfQuery(item.query);
+        Item item = CurveItem(curve, i, curveName);
         item.expected = "AAAAAA";
         item.resend = {GammaCurveExchange::EndCommand(curve, count)};
-        item.curvePoint = true;
         AddItem(std::move(item));
     }
 }
@@ -177,24 +173,16 @@ void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& cu
 void ReadBack::AddCurvePoint(int curve, int index, const CGammaList& list, const std::string& curveName) {
     const CGammaPoint* p = list.GetAt(index);
     if (p == nullptr || index >= GammaCurveExchange::kSlots) return;
-    Item item;
-    item.name = curveName + ", point " + std::to_string(index + 1);
-    item.query = GammaCurveExchange::QueryCommand(curve, index);
-    item.key = CTessikCommunicator::ReplyKeyOfQuery(item.query);
+    Item item = CurveItem(curve, index, curveName);
     const std::string point = GammaCurveExchange::PointCommand(curve, index, *p);
     item.expected = point.substr(item.key.size() + 1);
     item.resend = {point, GammaCurveExchange::EndCommand(curve, list.GetCount())};
-    item.curvePoint = true;
     AddItem(std::move(item));
 }
 
 void ReadBack::AddCurveQuery(int curve, const std::string& curveName, Told told) {
     for (int i = 0; i < GammaCurveExchange::kSlots; ++i) {
-        Item item;
-        item.name = curveName + ", point " + std::to_string(i + 1);
-        item.query = GammaCurveExchange::QueryCommand(curve, i);
-        item.key = CTessikCommunicator::ReplyKeyOfQuery(item.query);
-        item.curvePoint = true;
+        Item item = CurveItem(curve, i, curveName);
         item.anyReply = true;
         item.told = told;
         item.curve = curve;
@@ -208,9 +196,10 @@ void ReadBack::AddCurveQuery(int curve, const std::string& curveName, Told told)
 std::size_t ReadBack::Wanted(const Entry& e) const {
     if (!e.Retrieved() && e.heard.empty() && lossSeen_ && (e.state == State::Differs || e.state == State::NoReply))
         return NeedAlike();
-    if (AsExpected(e)) return std::max<std::size_t>(1, NeedSent() - std::min(NeedSent(), Alike(e, e.item.expected)));
-    const std::size_t need = e.Retrieved() ? NeedAlike() : NeedSent();
-    const std::size_t have = e.Retrieved() ? Best(e).second : Alike(e, e.item.expected);
+    // Sent, or known and so far answered as known: as a sent value.
+    const bool asSent = !e.Retrieved() || AsExpected(e);
+    const std::size_t need = asSent ? NeedSent() : NeedAlike();
+    const std::size_t have = asSent ? Alike(e, e.item.expected) : Best(e).second;
     return have >= need ? 1 : need - have;
 }
 

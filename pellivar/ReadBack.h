@@ -188,6 +188,9 @@ private:
         bool Open() const { return state != State::Confirmed && state != State::Withdrawn; }
         bool Retrieved() const { return item.anyReply; }
     };
+    // An item of the query, named, with its reply key; one of a curve's slot.
+    static Item NewItem(std::string name, const std::string& query);
+    static Item CurveItem(int curve, int index, const std::string& curveName);
     void AddItem(Item item);
     // Answers needed alike: of a retrieved value, and equal to what was sent.
     std::size_t NeedAlike() const { return lossSeen_ ? 3 : 2; }

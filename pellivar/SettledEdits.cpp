@@ -39,7 +39,7 @@ void SettledEdits::Edited(const std::string& key, Adder add, int curve, const st
     if (!send.empty() && std::find(sends.begin(), sends.end(), send) == sends.end()) sends.push_back(send);
     pending_.insert_or_assign(key, Pending{std::move(add),
                                            platform::Deadline(communicator_.GetPort().clock(), settleMs_), curve,
-                                           std::move(sends), std::move(others), false, nullptr, std::nullopt, -1});
+                                           std::move(sends), std::move(others)});
     // The edit's own read-back judges the curve now.
     if (curve >= 0) pending_.erase(CurveKey(curve) + " retrieve");
     WithdrawSuperseded();
@@ -87,18 +87,27 @@ void SettledEdits::ValueReported(SubscribedInt& value, std::string name, const s
     const std::string key = "value " + replyKey;
     if (replyKey.empty() || line.rfind(replyKey, 0) != 0) return;
     if (pending_.count(key) != 0 || (check_ && check_->Follows(replyKey))) return;
+    // What the report says, when it is a number and nothing else.
     std::optional<int> said;
     int v = 0;
     const char* first = line.data() + replyKey.size();
     const char* last = line.data() + line.size();
     if (const auto [ptr, ec] = std::from_chars(first, last, v); first != last && ec == std::errc() && ptr == last)
         said = v;
-    if (said && value.UnitValue() == said && value.Value() == *said) return;
+    if (AlreadyHeld(value, said)) return;
     const bool was = Busy();
-    pending_.emplace(key, Pending{[name = std::move(name), &value](ReadBack& check) { check.AddQuery(name, value); },
-                                  platform::Deadline(communicator_.GetPort().clock(), settleMs_), -1, {}, {}, true,
-                                  &value, said, -1});
+    Pending p{[name = std::move(name), &value](ReadBack& check) { check.AddQuery(name, value); },
+              platform::Deadline(communicator_.GetPort().clock(), settleMs_), -1, {}, {}};
+    p.report = true;
+    p.reported = &value;
+    p.said = said;
+    pending_.emplace(key, std::move(p));
     if (!was && busy_) busy_();
+}
+
+// What the report said is what the page shows and the unit was confirmed to hold.
+bool SettledEdits::AlreadyHeld(const SubscribedInt& value, std::optional<int> said) {
+    return said && value.UnitValue() == said && value.Value() == *said;
 }
 
 bool SettledEdits::Superseded(const std::string& key) const {
@@ -131,7 +140,7 @@ void SettledEdits::Start() {
         const std::size_t first = check_->size();
         const Pending& p = pending_.at(key);
         // A report the unit's value, confirmed since, already answers.
-        if (p.report && p.said && p.reported->UnitValue() == p.said && p.reported->Value() == *p.said) continue;
+        if (p.report && AlreadyHeld(*p.reported, p.said)) continue;
         p.add(*check_);
         checked_.push_back({key, p.curve, first, check_->size(), p.retrieve});
     }
@@ -214,12 +223,12 @@ std::string SettledEdits::EndRound(bool request) {
     for (const int curve : retrieve) {
         if (curves_ == nullptr) break;
         if (CurveEdited(curve)) continue;  // a newer edit's read-back decides
-        pending_.emplace(CurveKey(curve) + " retrieve",
-                         Pending{[this, curve](ReadBack& check) {
-                                     if (curves_ != nullptr) curves_->RequestCurve(check, curve);
-                                 },
-                                 platform::Deadline(communicator_.GetPort().clock(), 0), -1, {}, {}, false, nullptr,
-                                 std::nullopt, curve});
+        Pending p{[this, curve](ReadBack& check) {
+                      if (curves_ != nullptr) curves_->RequestCurve(check, curve);
+                  },
+                  platform::Deadline(communicator_.GetPort().clock(), 0), -1, {}, {}};
+        p.retrieve = curve;
+        pending_.emplace(CurveKey(curve) + " retrieve", std::move(p));
     }
     return kept;
 }

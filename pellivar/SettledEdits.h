@@ -98,7 +98,7 @@ private:
         // A value the unit reported (asked, not edited), and what it said.
         bool report = false;
         SubscribedInt* reported = nullptr;
-        std::optional<int> said;
+        std::optional<int> said = std::nullopt;
         int retrieve = -1;  // a curve to be retrieved
     };
     // A pending edit's place in the round: items [first, last).
@@ -119,6 +119,7 @@ private:
     // taken keeps is returned, named), and those the unit holds otherwise
     // than edited are retrieved next.
     std::string EndRound(bool request);
+    static bool AlreadyHeld(const SubscribedInt& value, std::optional<int> said);
     // A newer edit of the thing waits (a whole curve covers its points and
     // its retrieval).
     bool Superseded(const std::string& key) const;
