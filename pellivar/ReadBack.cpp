@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 namespace pellivar {
 
@@ -19,6 +20,13 @@ bool asNumber(const std::string& text, long long& out) {
 }
 
 }  // namespace
+
+std::optional<int> ReadBack::NumberOf(const std::string& text) {
+    long long n = 0;
+    if (!asNumber(text, n) || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(n);
+}
 
 ReadBack::ReadBack(UnitLink& link) : link_(link) {}
 
@@ -66,7 +74,7 @@ void ReadBack::AddSet(std::string name, const std::string& set, const std::strin
     item.resend = {set};
     item.shown = std::move(shown);
     item.value = value;
-    AddItem(std::move(item));
+    AddItem(std::move(item), Kind::Sent);
 }
 
 void ReadBack::AddWatched(std::string name, SubscribedInt& value, Shown shown) {
@@ -114,7 +122,7 @@ void ReadBack::Sent(const std::string& command) {
     }
 }
 
-void ReadBack::AddItem(Item item) {
+void ReadBack::AddItem(Item item, Kind kind) {
     const std::string key = item.key;
     if (key.empty() || byKey_.count(key) != 0) return;
     byKey_[key] = items_.size();
@@ -133,6 +141,7 @@ void ReadBack::AddItem(Item item) {
     SubscribeFor(key);
     Entry entry;
     entry.item = std::move(item);
+    entry.kind = kind;
     items_.push_back(std::move(entry));
 }
 
@@ -144,16 +153,14 @@ void ReadBack::AddValue(std::string name, SubscribedInt& value, Shown shown) {
 
 void ReadBack::AddQuery(std::string name, SubscribedInt& value) {
     Item item = NewItem(std::move(name), value.Command().BuildQuery());
-    item.anyReply = true;
     item.value = &value;
-    AddItem(std::move(item));
+    AddItem(std::move(item), Kind::Retrieved);
 }
 
 void ReadBack::AddQuery(std::string name, const std::string& query, Told told) {
     Item item = NewItem(std::move(name), query);
-    item.anyReply = true;
     item.told = std::move(told);
-    AddItem(std::move(item));
+    AddItem(std::move(item), Kind::Retrieved);
 }
 
 void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& curveName, int slots) {
@@ -166,7 +173,7 @@ void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& cu
         Item item = CurveItem(curve, i, curveName);
         item.expected = "AAAAAA";
         item.resend = {GammaCurveExchange::EndCommand(curve, count)};
-        AddItem(std::move(item));
+        AddItem(std::move(item), Kind::Sent);
     }
 }
 
@@ -177,17 +184,16 @@ void ReadBack::AddCurvePoint(int curve, int index, const CGammaList& list, const
     const std::string point = GammaCurveExchange::PointCommand(curve, index, *p);
     item.expected = point.substr(item.key.size() + 1);
     item.resend = {point, GammaCurveExchange::EndCommand(curve, list.GetCount())};
-    AddItem(std::move(item));
+    AddItem(std::move(item), Kind::Sent);
 }
 
 void ReadBack::AddCurveQuery(int curve, const std::string& curveName, Told told) {
     for (int i = 0; i < GammaCurveExchange::kSlots; ++i) {
         Item item = CurveItem(curve, i, curveName);
-        item.anyReply = true;
         item.told = told;
         item.curve = curve;
         item.slot = i;
-        AddItem(std::move(item));
+        AddItem(std::move(item), Kind::Retrieved);
     }
 }
 
@@ -265,15 +271,14 @@ void ReadBack::Confirm(Entry& e, const std::string& text) {
     e.got = text;
     e.agreed = false;
     if (e.watched && e.reached) {
-        long long held = 0;
-        const bool number = asNumber(text, held);
+        const std::optional<int> held = NumberOf(text);
         const bool reachable = std::any_of(e.reach.begin(), e.reach.end(),
                                            [&](const std::string& r) { return SameText(e.item, r, text); });
-        if (number && reachable && (!e.before || *e.before != held)) {
+        if (held && reachable && e.before != held) {
             if (e.before) {
                 // Put back as the unit held it before the send.
                 const std::string set = e.item.value->Command().BuildSet(*e.before);
-                e.item.anyReply = false;
+                e.kind = Kind::PutBack;
                 e.item.expected = set.substr(e.item.key.size() + 1);
                 e.item.resend = {set};
                 e.agreed = true;
@@ -340,6 +345,38 @@ bool ReadBack::Follows(const std::string& key) const {
     return it != byKey_.end() && items_[it->second].Open();
 }
 
+std::size_t ReadBack::Reported(const std::string& key) {
+    const auto it = byKey_.find(key);
+    if (it == byKey_.end() || !items_[it->second].Open()) return 0;
+    Entry& e = items_[it->second];
+    // The unit's own change wins: nothing of the edit is sent again, and no
+    // neighbour is put back over it.
+    e.kind = Kind::Retrieved;
+    e.item.expected.clear();
+    e.item.resend.clear();
+    e.watched = e.reached = false;
+    e.reach.clear();
+    e.before.reset();
+    e.suspect.reset();
+    e.heard.clear();
+    e.got.clear();
+    e.agreed = false;
+    if (e.state != State::Unchecked) e.state = State::Unsettled;
+    if (!e.asked) return 0;  // asked with the next round
+    // Its queries still out are answered after the report; the round waits
+    // for as many more as a retrieved value needs.
+    const std::size_t out = static_cast<std::size_t>(std::count(order_.begin(), order_.end(), it->second));
+    const std::size_t wanted = Wanted(e);
+    const std::size_t more = wanted > out ? wanted - out : 0;
+    for (std::size_t i = 0; i < more; ++i) {
+        link_.UpdateUnitWithString(e.item.query);
+        order_.push_back(it->second);
+    }
+    e.times = out + more;
+    e.answers = 0;
+    return more;
+}
+
 void ReadBack::Withdraw(std::size_t i) {
     if (i < items_.size()) items_[i].state = State::Withdrawn;
 }
@@ -383,8 +420,7 @@ std::pair<std::string, std::size_t> ReadBack::Best(const Entry& e) {
 
 void ReadBack::Tell(const Entry& e, const std::string& text) {
     if (e.item.value != nullptr) {
-        long long held = 0;
-        if (asNumber(text, held)) e.item.value->SetUnitValue(static_cast<int>(held));
+        if (const std::optional<int> held = NumberOf(text)) e.item.value->SetUnitValue(*held);
         e.item.value->OnReply(e.item.key + text);
     } else if (e.item.told) {
         e.item.told(e.item.key + text);
@@ -416,24 +452,25 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
         }
         // The unit answers in order. A reply for a query further on than
         // the next passes the replies of those before it, lost on the way;
-        // but it may also be one of theirs that lost a byte of its key
-        // ("fv151" heard as "fv51", source 5's), or a line the unit sent of
-        // itself (a report): then it is no answer.
+        // but it may also be the reply of one of the first few it passes,
+        // with a byte lost ("fv151" heard as "fv51", source 5's), or a line
+        // the unit sent of itself (a report): then it is no answer. Either
+        // way the queries up to its own are used up, so one lost reply does
+        // not make the round's later replies count for nothing.
         auto at = order_.begin();
         std::size_t passed = 0;  // values whose queries it passes
+        bool impostor = false;
         for (; at != order_.end() && *at != it->second; ++at) {
             if (at + 1 != order_.end() && at[1] == *at) continue;  // the same value asked again
             if (++passed > kReplyWindow) return;
-            const Item& passedItem = items_[*at].item;
-            const std::string& key = passedItem.key;
-            // A curve point's reply has its length: one byte short is the one.
-            if (passed > kImpostorWindow || (passedItem.curvePoint && line.size() + 1 != key.size() + 6)) continue;
-            for (std::size_t lost = 0; lost < key.size(); ++lost) {
-                const std::string heard = key.substr(0, lost) + key.substr(lost + 1);
-                if (line.size() > heard.size() && line.compare(0, heard.size(), heard) == 0) return;
-            }
+            if (passed <= kImpostorWindow && CouldBeDamaged(items_[*at], line)) impostor = true;
         }
         if (at == order_.end()) return;
+        if (impostor) {
+            order_.erase(order_.begin(), at + 1);
+            lossSeen_ = true;
+            return;
+        }
         order_.erase(order_.begin(), at + 1);
         const bool differs = e.Retrieved() ? std::any_of(e.heard.begin(), e.heard.end(),
                                                          [&](const std::string& h) { return !SameText(e.item, h, text); })
@@ -447,6 +484,34 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
     if (line.size() >= 2 && prefixes_.count(line.substr(0, 2)) != 0) lossSeen_ = true;
 }
 
+bool ReadBack::CouldBeDamaged(const Entry& e, const std::string& line) const {
+    const std::string& key = e.item.key;
+    const bool known = !e.Retrieved() || (!e.item.expected.empty() && AsExpected(e));
+    if (known) {
+        // Its reply, one byte longer than the line, with one byte lost.
+        const std::string reply = key + e.item.expected;
+        if (reply.size() != line.size() + 1) return false;
+        for (std::size_t lost = 0; lost < reply.size(); ++lost)
+            if (reply.compare(0, lost, line, 0, lost) == 0 && reply.compare(lost + 1, std::string::npos, line, lost) == 0)
+                return true;
+        return false;
+    }
+    // A value not known: its key with one byte lost, then a text of its
+    // kind, or its whole key and a text of its kind with a byte lost.
+    for (std::size_t lost = 0; lost < key.size(); ++lost) {
+        const std::string heard = key.substr(0, lost) + key.substr(lost + 1);
+        if (line.size() > heard.size() && line.compare(0, heard.size(), heard) == 0 &&
+            Parses(e.item, line.substr(heard.size())))
+            return true;
+    }
+    if (line.size() < key.size() || line.compare(0, key.size(), key) != 0) return false;
+    const std::string rest = line.substr(key.size());
+    if (e.item.curvePoint) return rest.size() == 5 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                                      return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                                  });
+    return rest.empty() || Parses(e.item, rest);
+}
+
 std::string ReadBack::AsShown(const Item& item, const std::string& text) {
     if (item.shown) return item.shown(text);
     if (!item.curvePoint) return text;
@@ -458,11 +523,12 @@ std::string ReadBack::AsShown(const Item& item, const std::string& text) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-std::string ReadBack::Lines(const std::function<std::string(const Entry&)>& line) const {
+std::string ReadBack::Lines(const std::function<bool(const Entry&)>& which,
+                            const std::function<std::string(const Entry&)>& line) const {
     std::string text;
     std::size_t open = 0;
     for (const Entry& e : items_)
-        if (e.Open() && open++ < kNamesShown) text += "\n" + e.item.name + ": " + line(e);
+        if (e.Open() && which(e) && open++ < kNamesShown) text += "\n" + e.item.name + ": " + line(e);
     if (open > kNamesShown) text += "\n... and " + std::to_string(open - kNamesShown) + " more.";
     return text;
 }
@@ -485,12 +551,13 @@ std::string ReadBack::Answers(const Entry& e, std::size_t needed) {
 std::string ReadBack::Report() const {
     std::size_t differ = 0, silent = 0;
     for (const Entry& e : items_)
-        if (e.Open()) (e.agreed ? differ : silent) += 1;
+        if (e.Open() && e.AboutASend()) (e.agreed ? differ : silent) += 1;
     std::string text;
     if (differ + silent > 0)
         text = std::to_string(differ + silent) + " value(s) in the unit may differ from what was sent (" +
                std::to_string(differ) + " read back different, " + std::to_string(silent) + " not confirmed):" +
-               Lines([this](const Entry& e) {
+               Lines([](const Entry& e) { return e.AboutASend(); },
+                     [this](const Entry& e) {
                    if (e.Retrieved()) return "not confirmed, " + Answers(e, NeedAlike());
                    return "sent " + AsShown(e.item, e.item.expected) +
                           (e.agreed ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
@@ -508,8 +575,14 @@ std::string ReadBack::Report() const {
            suspects;
 }
 
+std::size_t ReadBack::Unread() const {
+    return static_cast<std::size_t>(
+        std::count_if(items_.begin(), items_.end(), [](const Entry& e) { return e.Open() && !e.AboutASend(); }));
+}
+
 std::string ReadBack::Unanswered() const {
-    return Lines([this](const Entry& e) { return Answers(e, NeedAlike()); });
+    return Lines([](const Entry& e) { return !e.AboutASend(); },
+                 [this](const Entry& e) { return Answers(e, NeedAlike()); });
 }
 
 }  // namespace pellivar

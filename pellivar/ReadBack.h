@@ -47,14 +47,20 @@ public:
     using Shown = std::function<std::string(const std::string& text)>;
     // Told a reply line the unit confirmed, for what is no SubscribedInt.
     using Told = std::function<void(const std::string& line)>;
+    // What the check holds a value's answers against. Sent: the value
+    // sent, which one answer equal to it confirms on a clean line.
+    // Retrieved: nothing sent, answers that agree confirm what the unit
+    // holds (a known value, `expected`, is confirmed as a sent one). PutBack:
+    // a value a send may have set with a byte lost, sent back as the unit
+    // held it before, then checked as sent.
+    enum class Kind { Sent, Retrieved, PutBack };
     struct Item {
         std::string name;     // as the pages name the value
         std::string query;    // without "\n"
         std::string key;      // the reply begins with it
-        std::string expected; // the reply's text after the key
+        std::string expected; // the reply's text after the key (of a retrieved value: what the unit is known to hold)
         std::vector<std::string> resend;
         bool curvePoint = false;  // the texts are "xxxyyy" in hex, or "AAAAAA" past the end
-        bool anyReply = false;    // retrieved, not sent: answers that agree confirm it
         Shown shown;              // empty: the text as it came
         SubscribedInt* value = nullptr;  // the page's value, told what the unit confirmed
         Told told;                       // else this, if any
@@ -72,7 +78,7 @@ public:
     // A reply answers a query of one of the next kReplyWindow values of the
     // round (the replies to those before it lost); it is no answer when one
     // of the first kImpostorWindow values it passes could have given it
-    // with a byte of its key lost.
+    // with a byte lost (CouldBeDamaged).
     static constexpr std::size_t kReplyWindow = 8;
     static constexpr std::size_t kImpostorWindow = 3;
     // How many values a report names before it only counts the rest.
@@ -147,6 +153,16 @@ public:
     // "fXs101", source 1's): such values are read back again too.
     std::size_t QueueResends();
 
+    // The unit reported the value of this reply key changed since it
+    // answered (a line no query awaited): those answers no longer decide
+    // it. It is retrieved from here on (nothing is sent for it again), and
+    // asked again at once when its round's queries are out. Returns how
+    // many queries were queued; none for a key the check does not follow.
+    std::size_t Reported(const std::string& key);
+
+    // A reply's text as a decimal number and nothing else.
+    static std::optional<int> NumberOf(const std::string& text);
+
     // Values not confirmed (different, unanswered or never asked).
     std::size_t Outstanding() const;
     // Values asked in the current round that have had no answer yet.
@@ -155,13 +171,16 @@ public:
     // nor outstanding, are neither asked nor sent again, and tell their
     // page nothing more.
     void Withdraw(std::size_t i);
-    // Empty when every value is confirmed and no watched value may have
-    // been set by a lost byte; otherwise how many differ from what was
-    // sent and which, then those watched values.
+    // What a send concerns: empty when every value sent (or put back, or
+    // reached by a send) is confirmed and no watched value may have been
+    // set by a lost byte; otherwise how many differ from what was sent and
+    // which, then those watched values. Values only retrieved are not in
+    // it (Unread, Unanswered).
     std::string Report() const;
-    // The values a retrieval could not confirm, one line each ("\n<name>:
-    // no reply", or the answers that did not agree), the first kNamesShown
-    // of them.
+    // Values only retrieved (nothing sent for them) that are not confirmed.
+    std::size_t Unread() const;
+    // Those values, one line each ("\n<name>: no reply", or the answers
+    // that did not agree), the first kNamesShown of them.
     std::string Unanswered() const;
 
     void OnControlRequestCompleted(const std::string& reply) override;
@@ -173,9 +192,12 @@ private:
         bool asked = false;         // queried in the current round...
         std::size_t times = 0;      // ...so many times
         std::size_t answers = 0;    // and answered so often
+        Kind kind = Kind::Sent;
         std::string got;
         std::vector<std::string> heard;  // the answers since the value was last sent, oldest first
-        bool agreed = false;   // got is confirmed as the unit's (answers agree)
+        // got is the unit's value (its answers agree), though not the one
+        // sent: a sent value that differs, or one to be put back.
+        bool agreed = false;
         // A watched value: whether a send reached it, what the unit held
         // before (as far as known), and the values the sends could have set.
         bool watched = false;
@@ -186,12 +208,14 @@ private:
         // before: the page shows what it had.
         std::optional<int> suspect;
         bool Open() const { return state != State::Confirmed && state != State::Withdrawn; }
-        bool Retrieved() const { return item.anyReply; }
+        bool Retrieved() const { return kind == Kind::Retrieved; }
+        // A send concerns it: sent, put back, or reached by a send.
+        bool AboutASend() const { return !Retrieved() || reached; }
     };
     // An item of the query, named, with its reply key; one of a curve's slot.
     static Item NewItem(std::string name, const std::string& query);
     static Item CurveItem(int curve, int index, const std::string& curveName);
-    void AddItem(Item item);
+    void AddItem(Item item, Kind kind);
     // Answers needed alike: of a retrieved value, and equal to what was sent.
     std::size_t NeedAlike() const { return lossSeen_ ? 3 : 2; }
     std::size_t NeedSent() const { return lossSeen_ ? 2 : 1; }
@@ -204,6 +228,10 @@ private:
     std::size_t Wanted(const Entry& e) const;
     // A reply's text that can be an answer of the item at all.
     static bool Parses(const Item& item, const std::string& text);
+    // Whether the entry's own reply could read as `line` with one byte
+    // lost: its expected reply tells where the value is known (sent, or
+    // known and so far answered so); else any text the item parses.
+    bool CouldBeDamaged(const Entry& e, const std::string& line) const;
     static bool AsExpected(const Entry& e);
     // Judges an entry's answers at the end of a round.
     void Judge(Entry& e);
@@ -216,8 +244,9 @@ private:
     static bool SameText(const Item& item, const std::string& a, const std::string& b);
     // The answers of an entry, or "no reply".
     static std::string Answers(const Entry& e, std::size_t needed);
-    // Up to kNamesShown lines of the open items, then how many more.
-    std::string Lines(const std::function<std::string(const Entry&)>& line) const;
+    // Up to kNamesShown lines of the open items `which` takes, then how many more.
+    std::string Lines(const std::function<bool(const Entry&)>& which,
+                      const std::function<std::string(const Entry&)>& line) const;
     void SubscribeFor(const std::string& key);
 
     UnitLink& link_;

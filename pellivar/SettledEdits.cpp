@@ -3,7 +3,7 @@
 #include "pellivar/CTessikCommunicator.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <utility>
 
 namespace pellivar {
@@ -20,11 +20,10 @@ void SettledEdits::SetCurveExchange(GammaCurveExchange* exchange) {
 }
 
 bool SettledEdits::CurveEdited(int curve) const {
-    const std::string key = CurveKey(curve);
     for (const auto& [k, p] : pending_)
-        if (p.retrieve < 0 && (k == key || k.rfind(key + " point ", 0) == 0)) return true;
+        if (p.kind == Kind::Edit && p.curve == curve) return true;
     return std::any_of(checked_.begin(), checked_.end(),
-                       [&](const Checked& c) { return c.retrieve < 0 && c.curve == curve; });
+                       [&](const Checked& c) { return c.kind == Kind::Edit && c.curve == curve && !c.replaced; });
 }
 
 void SettledEdits::Edited(const std::string& key, Adder add, int curve, const std::string& send,
@@ -37,7 +36,7 @@ void SettledEdits::Edited(const std::string& key, Adder add, int curve, const st
     const auto before = pending_.find(key);
     if (before != pending_.end()) sends = std::move(before->second.sends);
     if (!send.empty() && std::find(sends.begin(), sends.end(), send) == sends.end()) sends.push_back(send);
-    pending_.insert_or_assign(key, Pending{std::move(add),
+    pending_.insert_or_assign(key, Pending{Kind::Edit, std::move(add),
                                            platform::Deadline(communicator_.GetPort().clock(), settleMs_), curve,
                                            std::move(sends), std::move(others)});
     // The edit's own read-back judges the curve now.
@@ -86,23 +85,38 @@ void SettledEdits::ValueReported(SubscribedInt& value, std::string name, const s
     const std::string replyKey = value.Command().ReplyKey();
     const std::string key = "value " + replyKey;
     if (replyKey.empty() || line.rfind(replyKey, 0) != 0) return;
-    if (pending_.count(key) != 0 || (check_ && check_->Follows(replyKey))) return;
-    // What the report says, when it is a number and nothing else.
-    std::optional<int> said;
-    int v = 0;
-    const char* first = line.data() + replyKey.size();
-    const char* last = line.data() + line.size();
-    if (const auto [ptr, ec] = std::from_chars(first, last, v); first != last && ec == std::errc() && ptr == last)
-        said = v;
+    // The unit's value may have changed since the round's answers.
+    if (check_ && check_->Follows(replyKey)) {
+        if (check_->Reported(replyKey) > 0) {
+            lastQuery_ = communicator_.CommandsQueued();
+            answered_ = false;
+        }
+        return;
+    }
+    const std::optional<int> said = ReadBack::NumberOf(line.substr(replyKey.size()));
+    if (const auto waiting = pending_.find(key); waiting != pending_.end()) {
+        if (waiting->second.kind == Kind::Edit) waiting->second.reportedSince = true;
+        else waiting->second.said = said;  // asked once for the burst
+        return;
+    }
     if (AlreadyHeld(value, said)) return;
     const bool was = Busy();
-    Pending p{[name = std::move(name), &value](ReadBack& check) { check.AddQuery(name, value); },
-              platform::Deadline(communicator_.GetPort().clock(), settleMs_), -1, {}, {}};
-    p.report = true;
+    Pending p{Kind::Report, [name = std::move(name), &value](ReadBack& check) { check.AddQuery(name, value); },
+              platform::Deadline(communicator_.GetPort().clock(), settleMs_)};
     p.reported = &value;
     p.said = said;
     pending_.emplace(key, std::move(p));
     if (!was && busy_) busy_();
+}
+
+void SettledEdits::CurvesReplaced(const std::vector<int>& curves) {
+    const auto among = [&](int curve) { return std::find(curves.begin(), curves.end(), curve) != curves.end(); };
+    std::erase_if(pending_, [&](const auto& p) { return p.second.curve >= 0 && among(p.second.curve); });
+    for (Checked& c : checked_) {
+        if (c.curve < 0 || !among(c.curve)) continue;
+        c.replaced = true;
+        for (std::size_t i = c.first; i < c.last; ++i) check_->Withdraw(i);
+    }
 }
 
 // What the report said is what the page shows and the unit was confirmed to hold.
@@ -112,7 +126,7 @@ bool SettledEdits::AlreadyHeld(const SubscribedInt& value, std::optional<int> sa
 
 bool SettledEdits::Superseded(const std::string& key) const {
     const auto p = pending_.find(key);
-    if (p != pending_.end() && !p->second.report) return true;
+    if (p != pending_.end() && p->second.kind != Kind::Report) return true;
     // "curve 2 point 5" and "curve 2 retrieve" give way to "curve 2".
     if (key.rfind("curve ", 0) != 0) return false;
     const auto space = key.find(' ', 6);
@@ -140,9 +154,11 @@ void SettledEdits::Start() {
         const std::size_t first = check_->size();
         const Pending& p = pending_.at(key);
         // A report the unit's value, confirmed since, already answers.
-        if (p.report && AlreadyHeld(*p.reported, p.said)) continue;
+        if (p.kind == Kind::Report && AlreadyHeld(*p.reported, p.said)) continue;
         p.add(*check_);
-        checked_.push_back({key, p.curve, first, check_->size(), p.retrieve});
+        if (p.reportedSince)
+            for (std::size_t i = first; i < check_->size(); ++i) check_->Reported(check_->item(i).key);
+        checked_.push_back({key, p.kind, p.curve, first, check_->size()});
     }
     // Past the edits' own items: a newer edit withdraws them, not these.
     for (const std::string& key : settled) {
@@ -168,7 +184,7 @@ void SettledEdits::WithdrawSuperseded() {
     // page no longer shows what this round would put back.
     for (std::size_t i = 0; i < check_->size(); ++i) {
         const auto p = pending_.find("value " + check_->item(i).key);
-        if (p != pending_.end() && !p->second.report) check_->Withdraw(i);
+        if (p != pending_.end() && p->second.kind == Kind::Edit) check_->Withdraw(i);
     }
 }
 
@@ -198,16 +214,38 @@ std::string SettledEdits::Judge() {
         answered_ = false;
         return {};
     }
-    const std::string report = check_->Report();
+    std::string report = check_->Report();
+    if (!report.empty()) report = std::string(kNotTakenText) + "\n" + report;
+    const std::string unread = UnreadReport();
+    if (!unread.empty()) report += (report.empty() ? "" : "\n") + unread;
     return report + EndRound(true);
+}
+
+std::string SettledEdits::UnreadReport() const {
+    const std::size_t unread = check_->Unread();
+    if (unread == 0) return {};
+    bool values = false, curves = false;
+    for (const Checked& c : checked_)
+        for (std::size_t i = c.first; i < c.last; ++i) {
+            const ReadBack::State state = check_->state(i);
+            if (state == ReadBack::State::Confirmed || state == ReadBack::State::Withdrawn) continue;
+            (c.curve >= 0 ? curves : values) = true;
+        }
+    char head[256];
+    std::snprintf(head, sizeof head, kUnreadFormat, unread, check_->Rounds());
+    std::string text = head + check_->Unanswered();
+    if (values) text += std::string("\n") + kGetAgainText;
+    if (curves) text += std::string("\n") + kRetrieveAgainText;
+    return text;
 }
 
 std::string SettledEdits::EndRound(bool request) {
     std::vector<int> retrieve;
     std::string kept;
     for (const Checked& c : checked_) {
-        if (c.retrieve >= 0) {
-            if (curves_ != nullptr && !Superseded(c.key)) curves_->TakeRetrieved(c.retrieve, &kept);
+        if (c.replaced) continue;
+        if (c.kind == Kind::Retrieval) {
+            if (curves_ != nullptr && !Superseded(c.key)) curves_->TakeRetrieved(c.curve, &kept);
             continue;
         }
         if (c.curve < 0 || !request || Superseded(c.key)) continue;
@@ -223,12 +261,12 @@ std::string SettledEdits::EndRound(bool request) {
     for (const int curve : retrieve) {
         if (curves_ == nullptr) break;
         if (CurveEdited(curve)) continue;  // a newer edit's read-back decides
-        Pending p{[this, curve](ReadBack& check) {
-                      if (curves_ != nullptr) curves_->RequestCurve(check, curve);
-                  },
-                  platform::Deadline(communicator_.GetPort().clock(), 0), -1, {}, {}};
-        p.retrieve = curve;
-        pending_.emplace(CurveKey(curve) + " retrieve", std::move(p));
+        pending_.emplace(CurveKey(curve) + " retrieve",
+                         Pending{Kind::Retrieval,
+                                 [this, curve](ReadBack& check) {
+                                     if (curves_ != nullptr) curves_->RequestCurve(check, curve);
+                                 },
+                                 platform::Deadline(communicator_.GetPort().clock(), 0), curve});
     }
     return kept;
 }

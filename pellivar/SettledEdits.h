@@ -37,6 +37,18 @@ class CTessikCommunicator;
 // turn.
 class SettledEdits {
 public:
+    // Heads a report of values sent that the unit does not hold.
+    static constexpr const char* kNotTakenText =
+        "The unit did not take every change sent to it; the pages show what it holds.";
+    // Heads a report of values only read (a report's value, a curve after
+    // an edit's round) that could not be confirmed: the count and rounds.
+    static constexpr const char* kUnreadFormat =
+        "%zu value(s) could not be read back from the unit, though asked in %d round(s); their pages keep what "
+        "they showed, which the unit may no longer hold:";
+    static constexpr const char* kGetAgainText = "Use \"Get\" to read the values again.";
+    static constexpr const char* kRetrieveAgainText =
+        "Use \"Retrieve\" on the Advanced Video Settings page to read the curves again.";
+
     SettledEdits(CTessikCommunicator& communicator, UnitLink& link, std::int64_t settleMs);
     ~SettledEdits();
     SettledEdits(const SettledEdits&) = delete;
@@ -64,9 +76,17 @@ public:
     // A line the unit sent unasked for a value (a change made at the unit):
     // the value is asked, and its page takes what the unit confirms, never
     // the line itself. A line equal to what the page holds from the unit
-    // asks nothing; a burst of them asks once; while an edit of the value
-    // waits or is read back, its check decides.
+    // asks nothing; a burst of them asks once. While the value is read
+    // back, the answers heard before the line no longer decide it: it is
+    // asked again, and an edit of it waiting to be read back is read back
+    // as the unit holds it, not sent again.
     void ValueReported(SubscribedInt& value, std::string name, const std::string& line);
+
+    // A bulk exchange sends or reads these curves whole (Advanced Upload,
+    // Retrieve): what the edits still had to read back or retrieve of them
+    // is left to it, so an answer heard before it cannot put an older curve
+    // back on the page.
+    void CurvesReplaced(const std::vector<int>& curves);
 
     // The gamma page's exchange (null while there is none).
     void SetCurveExchange(GammaCurveExchange* exchange);
@@ -87,30 +107,40 @@ public:
 
 private:
     using Adder = std::function<void(ReadBack&)>;
+    // Edit: a value, a point or a whole curve sent. Report: a value the
+    // unit reported changed, asked. Retrieval: a curve the unit holds
+    // otherwise than edited, read whole.
+    enum class Kind { Edit, Report, Retrieval };
     struct Pending {
-        Adder add;  // the items, as the edit sent them
+        Kind kind;
+        Adder add;  // the items, as the edit sent them, or the queries
         platform::Deadline settles;
-        int curve;  // -1 for a value
-        // A value's sets, every step of a drag, and the other sources they
-        // could have reached.
-        std::vector<std::string> sends;
-        std::vector<Neighbour> others;
-        // A value the unit reported (asked, not edited), and what it said.
-        bool report = false;
+        int curve = -1;  // the curve edited or retrieved; -1 for a value
+        // An edited value's sets, every step of a drag, and the other
+        // sources they could have reached.
+        std::vector<std::string> sends = {};
+        std::vector<Neighbour> others = {};
+        // An edited value the unit reported changed since: read back as
+        // the unit holds it.
+        bool reportedSince = false;
+        // A reported value, and what the report said.
         SubscribedInt* reported = nullptr;
         std::optional<int> said = std::nullopt;
-        int retrieve = -1;  // a curve to be retrieved
     };
-    // A pending edit's place in the round: items [first, last).
+    // A pending item's place in the round: items [first, last).
     struct Checked {
         std::string key;
+        Kind kind;
         int curve;  // -1 for a value
         std::size_t first, last;
-        int retrieve;  // the curve retrieved, else -1
+        bool replaced = false;  // a bulk exchange took the curve over
     };
 
     void Edited(const std::string& key, Adder add, int curve = -1, const std::string& send = {},
                 std::vector<Neighbour> others = {});
+    // The values only read that the round could not confirm, with how to
+    // read them again.
+    std::string UnreadReport() const;
     // Withdraws from the round in flight what a newer edit replaced.
     void WithdrawSuperseded();
     void Start();

@@ -117,7 +117,7 @@ void CMainFrame::PollEdits() {
     if (QApplication::activeModalWidget() != nullptr || !isEnabled()) return;
     const std::string report = app_.Edits().Poll();
     if (!app_.Edits().Busy()) edits_->stop();
-    if (!report.empty()) ShowErrorBox(std::string(kEditsNotTakenText) + "\n" + report);
+    if (!report.empty()) ShowErrorBox(report);
 }
 
 QString CMainFrame::ConnectionText() const { return connection_->text(); }

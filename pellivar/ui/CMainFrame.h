@@ -42,9 +42,6 @@ public:
     static constexpr const char* kNotSentFormat = "%1 command(s) were not sent to the unit.";
     static constexpr const char* kReconnectText = "Check the cable and the unit, then use \"Connect\" to find it again.";
     static constexpr const char* kLostCaption = "Connection Lost";
-    // Before the read-back's report of single edits the unit did not take.
-    static constexpr const char* kEditsNotTakenText =
-        "The unit did not take every change sent to it; the pages show what it holds.";
 
     explicit CMainFrame(CPellivarApp& app, QWidget* parent = nullptr);
     ~CMainFrame() override;

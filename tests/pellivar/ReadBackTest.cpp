@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <stdexcept>
@@ -125,7 +126,9 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
     EXPECT_EQ(check.state(1), ReadBack::State::Differs);
-    EXPECT_EQ(check.Unanswered(), "\nCD contrast: answered 51, then 5, no two alike\nCD saturation: answered 41, no two alike");
+    // A value only read is named apart from those sent.
+    EXPECT_EQ(check.Unread(), 1u);
+    EXPECT_EQ(check.Unanswered(), "\nCD contrast: answered 51, then 5, no two alike");
 
     // "5" three times, but "51" may have lost its "1" each time.
     link.sent.clear();
@@ -137,9 +140,9 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
     EXPECT_EQ(contrast.Value(), 50);
     EXPECT_EQ(check.Report(),
-              "2 value(s) in the unit may differ from what was sent (1 read back different, 1 not confirmed):\n"
-              "CD contrast: not confirmed, answered 51, then 5, then 5, then 5, one the other with a byte lost\n"
+              "1 value(s) in the unit may differ from what was sent (1 read back different, 0 not confirmed):\n"
               "CD saturation: sent 40, the unit holds 41");
+    EXPECT_EQ(check.Unanswered(), "\nCD contrast: answered 51, then 5, then 5, then 5, one the other with a byte lost");
     check.QueueResends();
     check.QueueQueries();
     link.reply("fc051");
@@ -249,6 +252,77 @@ TEST(ReadBack, ValuesASentAgainCommandCouldHitAreReadAgain) {
     // No byte lost from "fXsd101" makes a set of these ("fsd101" is none).
     EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);
     EXPECT_EQ(check.state(3), ReadBack::State::Confirmed);
+}
+
+// The output resolution's keys differ only in their channel ("fU0", "fU1",
+// ...): a reply that passes a lost one is set aside only where the lost
+// value's own reply could read as it with a byte lost, and a reply set
+// aside uses up the queries up to its own, so one lost reply leaves the
+// round's later answers standing.
+TEST(ReadBack, OneLostReplyLeavesTheRoundsLaterAnswersStanding) {
+    RecordingLink link;
+    ReadBack check(link);
+    const std::vector<std::pair<std::string, std::string>> sets = {
+        {"fUs01650", "fU?0"}, {"fUs11280", "fU?1"}, {"fUs2750", "fU?2"}, {"fUs3720", "fU?3"}, {"fUs4110", "fU?4"}};
+    for (const auto& [set, query] : sets) check.AddSet(query, set, query);
+    check.QueueQueries();
+    // fU0's reply lost: every later reply passes it, and none could be
+    // its "fU01650" with a byte lost.
+    for (const char* reply : {"fU11280", "fU2750", "fU3720", "fU4110"}) link.reply(reply);
+    EXPECT_TRUE(check.Settle());
+    EXPECT_EQ(check.state(0), ReadBack::State::NoReply);
+    for (std::size_t i = 1; i < sets.size(); ++i) {
+        EXPECT_EQ(check.state(i), ReadBack::State::Unsettled) << i;  // heard as sent, once: one more answer
+        EXPECT_EQ(check.got(i), check.item(i).expected) << i;
+    }
+    link.sent.clear();
+    EXPECT_EQ(check.QueueResends(), 1u);
+    check.QueueQueries();
+    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "fU?3"), 1);
+
+    // A reply the lost value's own could have become is no answer.
+    ReadBack other(link);
+    other.AddSet("fU?0", "fUs01650", "fU?0");
+    other.AddSet("fU?1", "fUs1650", "fU?1");
+    other.AddSet("fU?2", "fUs2750", "fU?2");
+    other.QueueQueries();
+    link.reply("fU1650");  // fU0's "fU01650" with its "0" lost, or fU1's
+    link.reply("fU2750");
+    other.Settle();
+    EXPECT_EQ(other.state(0), ReadBack::State::NoReply);
+    EXPECT_EQ(other.state(1), ReadBack::State::NoReply);
+    EXPECT_EQ(other.state(2), ReadBack::State::Unsettled);
+    EXPECT_EQ(other.got(2), "750");
+}
+
+// A line no query awaited (the unit's report of a change) after a value's
+// answers: those answers no longer decide it. It is asked again at once,
+// as a value retrieved, and its page takes what the unit then holds; a
+// value sent is not sent again over the unit's own change.
+TEST(ReadBack, AValueReportedChangedAfterItsAnswersIsAskedAgain) {
+    RecordingLink link;
+    SubscribedInt contrast(SubscribedInt::Ranged{}, 50, "fc", CommandSpec::kDecimal, 0, 100);
+    contrast.SetChannel(0);
+    SubscribedInt zoom(SubscribedInt::Ranged{}, 91, "fe", CommandSpec::kDecimal, 1, 100);
+    zoom.SetChannel(0);
+    ReadBack check(link);
+    check.AddQuery("CD contrast", contrast);
+    check.AddValue("CD zoom", zoom);
+    check.QueueQueries();
+    for (const char* reply : {"fc055", "fc055", "fe091"}) link.reply(reply);
+    link.sent.clear();
+    EXPECT_EQ(check.Reported("fc0"), 2u);
+    EXPECT_EQ(check.Reported("fe0"), 2u);
+    EXPECT_EQ(check.Reported("fe0"), 0u);  // a burst: its queries are out
+    EXPECT_EQ(check.Reported("fb0"), 0u);  // not followed
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fc?0", "fe?0", "fe?0"}));
+    for (const char* reply : {"fc060", "fc060", "fe077", "fe077"}) link.reply(reply);
+    EXPECT_FALSE(check.Settle());
+    EXPECT_FALSE(check.LossSeen());
+    EXPECT_EQ(contrast.Value(), 60);
+    EXPECT_EQ(zoom.Value(), 77);
+    EXPECT_EQ(zoom.UnitValue(), 77);
+    EXPECT_EQ(check.Report(), "");
 }
 
 TEST(ReadBack, AGammaCurveIsCheckedSlotBySlotAndReportsAreCut) {
