@@ -337,7 +337,7 @@ std::size_t ReadBack::Outstanding() const {
 
 std::size_t ReadBack::Awaited() const {
     return static_cast<std::size_t>(std::count_if(
-        items_.begin(), items_.end(), [](const Entry& e) { return e.asked && e.answers == 0; }));
+        items_.begin(), items_.end(), [](const Entry& e) { return e.asked && e.answers < e.times; }));
 }
 
 bool ReadBack::Follows(const std::string& key) const {

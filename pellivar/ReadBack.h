@@ -165,7 +165,8 @@ public:
 
     // Values not confirmed (different, unanswered or never asked).
     std::size_t Outstanding() const;
-    // Values asked in the current round that have had no answer yet.
+    // Values asked in the current round that have had fewer answers than
+    // queries yet.
     std::size_t Awaited() const;
     // Values the check no longer follows: they count as neither confirmed
     // nor outstanding, are neither asked nor sent again, and tell their

@@ -24,8 +24,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace pellivar::test {
 namespace {
@@ -491,6 +493,129 @@ TEST_F(LossyEdits, AChangeTheUnitReportsReachesItsPageAndADamagedReportDoesNot) 
     EXPECT_EQ(sim_->log().count("fe?0"), asked + 2);
     EXPECT_EQ(asks().size(), boxes);
 }
+
+// A line the unit reports while a check of that value runs, after its
+// answers and before the round is judged: the value may have changed since
+// the answers, so it is asked again and the page ends at what the unit
+// holds. Nothing of an edit is sent again over the unit's own change. The
+// unit's answers are held back and handed over with the report after them.
+TEST_F(LossyEdits, AReportWhileItsValueIsCheckedHasItAskedAgain) {
+    ASSERT_TRUE(connect());
+    const std::size_t boxes = asks().size();
+    SubscribedInt& cd = app_->GetCurrentDoc().GetSourceSettings(0).Value(VideoSetting::ScaleZoomSize);
+    const auto heldThenReport = [&](std::size_t answers, int now, const std::string& report) {
+        ASSERT_TRUE(waitFor([&] { return dialect([](sim::PellivarDialect& d) { return d.knobs().heldAnswers.size(); }) >= answers; }));
+        std::string lines;
+        for (const std::string& answer : dialect([&](sim::PellivarDialect& d) {
+                 d.setValue("fe", 0, now);
+                 d.knobs().holdSettingAnswers = false;
+                 return std::exchange(d.knobs().heldAnswers, {});
+             }))
+            lines += answer + "\n";
+        // Every line reaches the program before the round can be judged
+        // (the window is busy meanwhile, as behind a box).
+        frame_->setEnabled(false);
+        sim_->inject(lines + report);
+        ASSERT_TRUE(linesDelivered());
+        frame_->setEnabled(true);
+        settle();
+    };
+    // The unit's report of 55 is asked: two answers 55, then it reports 60.
+    dialect([](sim::PellivarDialect& d) {
+        d.setValue("fe", 0, 55);
+        d.knobs().holdSettingAnswers = true;
+    });
+    sim_->inject("fe055\n");
+    heldThenReport(2, 60, "fe060\n");
+    EXPECT_EQ(cd.Value(), 60);
+
+    // 91 typed; right after the read-back's "fe091" the unit reports 77.
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+    ASSERT_NE(size, nullptr);
+    dialect([](sim::PellivarDialect& d) { d.knobs().holdSettingAnswers = true; });
+    size->Edit()->clear();
+    QTest::keyClicks(size->Edit(), "91");
+    heldThenReport(1, 77, "fe077\n");
+    EXPECT_EQ(cd.Value(), 77);
+    EXPECT_EQ(size->Edit()->text(), "77");
+    EXPECT_EQ(dialect([](sim::PellivarDialect& d) { return d.value("fe", 0); }), 77);
+    EXPECT_EQ(sim_->log().count("fes091"), 1u);
+    EXPECT_EQ(asks().size(), boxes);
+
+    // Get asks a report that comes after Get read the value, once it is done.
+    closeModalsAfter(60000);
+    bool reported = false;
+    const std::size_t asked = sim_->log().count("fe?0");
+    QTimer reporter;
+    QObject::connect(&reporter, &QTimer::timeout, [&] {
+        if (reported || sim_->log().count("fe?0") < asked + 2) return;  // Get asked it twice
+        dialect([](sim::PellivarDialect& d) { d.setValue("fe", 0, 33); });
+        sim_->inject("fe033\n");
+        reported = true;
+    });
+    reporter.start(1);
+    frame_->TreeBar()->OnGet();
+    reporter.stop();
+    ASSERT_TRUE(reported);
+    settle();
+    EXPECT_EQ(cd.Value(), 33);
+    EXPECT_EQ(asks().size(), boxes);
+}
+
+// Advanced Upload of 720p60 alone over a line losing a byte in 100 both
+// ways: the box names no value the unit holds as sent. The seeds are runs
+// where a reply that passed a lost one was set aside, with every later one
+// of the round, and such values were named; PELLIVAR_UPLOAD_SEEDS ("1-24")
+// runs a sweep.
+class LossyResolutionUpload : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
+
+std::vector<std::uint64_t> uploadSeeds() {
+    const char* range = std::getenv("PELLIVAR_UPLOAD_SEEDS");
+    if (range == nullptr) return {1, 2, 3};
+    std::uint64_t first = 1, last = 1;
+    if (std::sscanf(range, "%lu-%lu", &first, &last) != 2) last = first;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t s = first; s <= last; ++s) seeds.push_back(s);
+    return seeds;
+}
+
+TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
+    frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[7].Row());
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->ResolutionCheck()->setChecked(true);
+    sim::FaultKnobs k;
+    k.dropOneIn = 100;
+    k.dropSeed = GetParam();
+    k.replyDropOneIn = 100;
+    k.replyDropSeed = GetParam();
+    sim_->setFaults(k);
+    closeModalsAfter(240000);
+    page->OnUpload();
+    const std::vector<std::string> differing = differingAfterAdvancedUpload();
+    const std::string box = boxAbout("Advanced Upload");
+    std::vector<std::string> names;
+    for (int f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f)
+        names.push_back(CCustomOutputRez::Name(static_cast<CustomOutputResolutionSettings::Field>(f)));
+    names.push_back(CCustomOutputRez::PixelRateName() + " (high half)");
+    names.push_back(CCustomOutputRez::PixelRateName() + " (low half)");
+    std::vector<std::string> held;  // named, yet the unit holds them as sent
+    for (const std::string& name : names)
+        if (box.find("\n" + name + ":") != std::string::npos &&
+            std::find(differing.begin(), differing.end(), name) == differing.end())
+            held.push_back(name);
+    const auto texts = sim_->log().texts();
+    RecordProperty("fU_queries", static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
+                       return t.rfind("fU?", 0) == 0;
+                   })));
+    RecordProperty("named_but_held", static_cast<int>(held.size()));
+    EXPECT_TRUE(held.empty()) << held.size() << " named, first: " << held.front() << "\n" << box;
+    expectHonest(differing, box);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays100, LossyResolutionUpload, ::testing::ValuesIn(uploadSeeds()));
 
 // A Retrieve of every custom curve (the unit holds 16 points each) over a
 // line that loses 1 reply byte in 100: each curve ends as the unit's, or
