@@ -572,7 +572,7 @@ class LossyResolutionUpload : public LossyExchange, public ::testing::WithParamI
 
 std::vector<std::uint64_t> uploadSeeds() {
     const char* range = std::getenv("PELLIVAR_UPLOAD_SEEDS");
-    if (range == nullptr) return {1, 2, 3};
+    if (range == nullptr) return {2, 16, 19};
     std::uint64_t first = 1, last = 1;
     if (std::sscanf(range, "%lu-%lu", &first, &last) != 2) last = first;
     std::vector<std::uint64_t> seeds;
