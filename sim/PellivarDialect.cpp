@@ -231,7 +231,8 @@ void PellivarDialect::onSetting(const std::string& command, Responder& out) {
     if (op == '?' && command.size() == 4) {
         if (knobs_.echoQueries) out.replyLine(command);
         if (command == knobs_.unansweredQuery) return;
-        std::string answer = prefix + ch + std::to_string(value(prefix, source));
+        const int step = command == knobs_.restlessQuery ? knobs_.restlessStep++ : 0;
+        std::string answer = prefix + ch + std::to_string(value(prefix, source) + step);
         if (knobs_.holdSettingAnswers) return knobs_.heldAnswers.push_back(std::move(answer));
         out.replyLine(answer);
         return;

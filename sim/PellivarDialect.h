@@ -34,6 +34,10 @@ public:
         // line: "fes091" is heard as "fes91" (AUX set to 1).
         std::string loseChannelOfNextSet;
         std::string unansweredQuery;  // a setting's query ("fc?3") the unit never answers
+        // A setting's query answered with its value plus one more each time
+        // (the value changes at the unit faster than it can be read).
+        std::string restlessQuery;
+        int restlessStep = 0;
         // While set, the answers to settings' queries are kept here instead
         // of sent (the test hands them over with Simulator::inject).
         bool holdSettingAnswers = false;

@@ -8,6 +8,7 @@
 #include "pellivar/CPellivarDoc.h"
 #include "pellivar/GammaCurveExchange.h"
 #include "pellivar/ReadBack.h"
+#include "pellivar/SettledEdits.h"
 #include "pellivar/StandardOutputFormat.h"
 #include "pellivar/VideoSettingInfo.h"
 #include "pellivar/ui/CAdvancedVideoView.h"
@@ -561,6 +562,34 @@ TEST_F(LossyEdits, AReportWhileItsValueIsCheckedHasItAskedAgain) {
     settle();
     EXPECT_EQ(cd.Value(), 33);
     EXPECT_EQ(asks().size(), boxes);
+}
+
+// A value the unit reported that could not be read back (its answers never
+// agree): nothing was sent,
+// so the box says it could not be read, that the page keeps what it showed,
+// and how to read it again; the other value reported with it is taken.
+TEST_F(LossyEdits, AReportedValueThatCannotBeReadBackIsNotCalledSent) {
+    ASSERT_TRUE(connect());
+    const std::size_t boxes = asks().size();
+    CPellivarDoc& doc = app_->GetCurrentDoc();
+    SubscribedInt& contrast = doc.GetSourceSettings(0).Value(VideoSetting::PictureImageColorContrast);
+    const int shown = contrast.Value();
+    dialect([&](sim::PellivarDialect& d) {
+        d.knobs().restlessQuery = "fc?0";
+        d.setValue("fc", 0, shown + 7);
+        d.setValue("fe", 0, 55);
+    });
+    sim_->inject("fc0" + std::to_string(shown + 7) + "\nfe055\n");
+    ASSERT_TRUE(linesDelivered());
+    settle();
+    EXPECT_EQ(doc.GetSourceSettings(0).Value(VideoSetting::ScaleZoomSize).Value(), 55);
+    EXPECT_EQ(contrast.Value(), shown);
+    ASSERT_EQ(asks().size(), boxes + 1) << asks().back().text;
+    const std::string box = asks().back().text;
+    EXPECT_EQ(box.find("sent"), std::string::npos) << box;
+    EXPECT_EQ(box.rfind("1 value(s) could not be read back from the unit", 0), 0u) << box;
+    EXPECT_NE(box.find("\n" + SettingName(0, VideoSetting::PictureImageColorContrast) + ": answered "), std::string::npos) << box;
+    EXPECT_NE(box.find(SettledEdits::kGetAgainText), std::string::npos) << box;
 }
 
 // Advanced Upload of 720p60 alone over a line losing a byte in 100 both
