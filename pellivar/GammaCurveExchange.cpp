@@ -125,18 +125,29 @@ bool GammaCurveExchange::TakeRetrieved(int curve, std::string* kept) {
     if (kept == nullptr) return false;
     const CGammaList& list = curves_[static_cast<std::size_t>(curve)];
     const auto shown = [](const CGammaPoint& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; };
-    for (std::size_t i = 0; i < std::min(end + 1, slots.size()); ++i) {
-        if (slots[i].empty()) continue;
+    std::string lines;
+    int count = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
         const CGammaPoint* page = list.GetAt(static_cast<int>(i));
         const std::string name = "\n" + CurveName(curve) + ", point " + std::to_string(i + 1) + ": ";
-        if (i == end) {
-            if (page != nullptr) *kept += name + "the unit has no such point, the page keeps " + shown(*page);
+        std::string line;
+        if (i >= end) {
+            // Past the unit's confirmed end every point of the page is one the unit lacks.
+            if (page != nullptr) line = name + "the unit has no such point, the page keeps " + shown(*page);
+        } else if (slots[i].empty()) {
+            continue;  // not confirmed: the check names it
         } else if (page == nullptr) {
-            *kept += name + "the unit holds " + shown(pointOf(slots[i])) + ", the page has no such point";
+            line = name + "the unit holds " + shown(pointOf(slots[i])) + ", the page has no such point";
         } else if (!(*page == pointOf(slots[i]))) {
-            *kept += name + "the unit holds " + shown(pointOf(slots[i])) + ", the page keeps " + shown(*page);
+            line = name + "the unit holds " + shown(pointOf(slots[i])) + ", the page keeps " + shown(*page);
         }
+        if (line.empty()) continue;
+        lines += line;
+        ++count;
     }
+    if (count > 0)
+        *kept += "\n" + CurveName(curve) + ": the page keeps its curve, " + std::to_string(count) +
+                 " point(s) of it otherwise than the unit holds them:" + lines;
     return false;
 }
 
@@ -147,17 +158,21 @@ std::string GammaCurveExchange::CurveName(int curve) {
     return page + "Custom Gamma 1";
 }
 
+std::vector<int> GammaCurveExchange::CurvesOf(int selection) {
+    switch (selection) {
+    case 0: return {0, 1, 2, 3};
+    case 1: return {0};
+    case 2: return {1, 2, 3};
+    default: return {};
+    }
+}
+
 template <class F>
 int GammaCurveExchange::ForSelection(int selection, F&& fn) {
-    int first = 0, last = 0;
-    switch (selection) {
-    case 0: first = 0, last = 3; break;
-    case 1: first = 0, last = 0; break;
-    case 2: first = 1, last = 3; break;
-    default: return 0;
-    }
+    const std::vector<int> curves = CurvesOf(selection);
+    if (curves.empty()) return 0;
     bool all = true;
-    for (int c = first; c <= last; ++c) all = fn(c) && all;
+    for (const int c : curves) all = fn(c) && all;
     return all ? 1 : 0;
 }
 
@@ -174,16 +189,32 @@ void GammaCurveExchange::Error(const std::string& text) {
     prompt.MessageBox(text, kErrorCaption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
+void GammaCurveExchange::CheckBegins() {
+    if (checks_++ == 0) wrongLengthShown_ = cannotParseShown_ = false;
+}
+
+void GammaCurveExchange::CheckEnds() {
+    if (checks_ > 0) --checks_;
+}
+
+void GammaCurveExchange::Warn(const char* text, bool& shown) {
+    if (checks_ > 0) {
+        if (shown) return;
+        shown = true;
+    }
+    Error(text);
+}
+
 void GammaCurveExchange::Notify(int curve) {
     if (changed_) changed_(curve);
 }
 
 GammaCurveExchange::Reply GammaCurveExchange::Read(const std::string& line, Parsed* out) {
     if (line.find("fI?") != std::string::npos) return Reply::Echo;
-    if (line.size() != 11) Error(kWrongLengthText);
+    if (line.size() != 11) Warn(kWrongLengthText, wrongLengthShown_);
     const Parsed p{line.size() >= 3 ? line[2] - '0' : -1, readHex(line, 3, 2), readHex(line, 5, 3), readHex(line, 8, 3)};
     if (!validCurve(p.curve) || p.index < 0 || p.x < 0 || p.y < 0) {
-        Error(kCannotParseText);
+        Warn(kCannotParseText, cannotParseShown_);
         return Reply::Unparsable;
     }
     if (out != nullptr) *out = p;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class UserPrompt;
@@ -85,18 +86,33 @@ public:
     // asked until the unit's answers confirm it (ReadBack), named as the
     // gamma page names the curve. TakeRetrieved then builds it.
     bool RequestCurve(ReadBack& check, int curve);
-    // Selection 0: curves 0-3; 1: curve 0; 2: curves 1-3. Any other
-    // selection does nothing and gives 0; 1 when every curve was sent.
+    // The curves of a selection, in order: 0 all four, 1 curve 0, 2 curves
+    // 1-3; none for any other selection.
+    static std::vector<int> CurvesOf(int selection);
+    // The curves of the selection (CurvesOf). A selection without curves
+    // does nothing and gives 0; 1 when every curve was sent.
     int SendCurves(int selection);
     int RequestCurves(ReadBack& check, int selection);
     // The check of a request is over: the curve takes the confirmed slots
     // in order, as the unit's replies build it (OnGammaReply), when every
     // point up to the unit's end of the curve was confirmed. Otherwise the
-    // page keeps its curve (false), and `kept`, if given, gets a line for
-    // each confirmed point the page does not show (the check names the
-    // others). While an edit of the curve is read back nothing is taken:
-    // that read-back decides what the page shows.
+    // page keeps its curve (false), and `kept`, if given, gets a heading
+    // that names the curve and counts the points it lists, then a line for
+    // each point the page keeps otherwise than the unit holds it: confirmed
+    // ones that differ, and the page's points past the unit's confirmed end
+    // (the check names the points it could not confirm). Nothing is added
+    // when there is no such point. While an edit of the curve is read back
+    // nothing is taken: that read-back decides what the page shows.
     bool TakeRetrieved(int curve, std::string* kept = nullptr);
+
+    // A check that asks the unit for gamma replies is running (a Retrieve,
+    // an edit round's read-back or retrieval). It asks a damaged line again
+    // anyway, so each kind of warning about damaged lines is shown once in
+    // it, not for every line. Checks that overlap count as one, and the
+    // warnings are due again once a check begins with none running; outside
+    // a check every damaged line gets its box.
+    void CheckBegins();
+    void CheckEnds();
 
     // A curve as the gamma page names it ("Custom Gamma Correction, Custom
     // Gamma 2 Red").
@@ -117,6 +133,8 @@ private:
     // for a line that says nothing, else Updated.
     Reply Read(const std::string& line, Parsed* out);
     void Error(const std::string& text);
+    // A damaged line's message: once a check, while one runs.
+    void Warn(const char* text, bool& shown);
     void Notify(int curve);
     template <class F>
     int ForSelection(int selection, F&& fn);
@@ -129,6 +147,10 @@ private:
     std::shared_ptr<SHItem> item_;
     // The confirmed reply line of each slot of the curves being retrieved.
     std::array<std::array<std::string, kSlots>, kCurves> retrieved_{};
+    // Checks running, and the damaged-line warnings shown since the first began.
+    int checks_ = 0;
+    bool wrongLengthShown_ = false;
+    bool cannotParseShown_ = false;
 };
 
 }  // namespace pellivar

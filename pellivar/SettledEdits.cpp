@@ -150,6 +150,7 @@ void SettledEdits::Start() {
         if (p.settles.expired()) settled.push_back(key);
     if (settled.empty()) return;
     check_ = std::make_unique<ReadBack>(link_);
+    if (curves_ != nullptr) curves_->CheckBegins();
     for (const std::string& key : settled) {
         const std::size_t first = check_->size();
         const Pending& p = pending_.at(key);
@@ -255,6 +256,7 @@ std::string SettledEdits::EndRound(bool request) {
         if (open && std::find(retrieve.begin(), retrieve.end(), c.curve) == retrieve.end()) retrieve.push_back(c.curve);
     }
     check_.reset();
+    if (curves_ != nullptr) curves_->CheckEnds();
     checked_.clear();
     // The unit holds another curve than the page: the page is to show the
     // unit's, read through a check of its own (which retrieves no further).

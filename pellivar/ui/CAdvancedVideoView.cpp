@@ -128,14 +128,17 @@ void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection
             return;
         }
     }
+    // The check asks a damaged reply again: the gamma page warns of one once.
+    if (doGamma) gammaPage->Exchange().CheckBegins();
     const CheckedSendOutcome outcome = CheckWithTheUnit(app_, &frame_, check, QString(), "Please wait.... Asking again....",
                                                         kRetrievePause, kRetrievePause);
     // A curve is taken whole, once every point of it is confirmed; else
     // what the page keeps is named with what the unit did not confirm.
     std::string kept;
-    if (doGamma)
-        for (int c = selection == 2 ? 1 : 0; c <= (selection == 1 ? 0 : 3); ++c)
-            gammaPage->Exchange().TakeRetrieved(c, &kept);
+    if (doGamma) {
+        for (const int c : GammaCurveExchange::CurvesOf(selection)) gammaPage->Exchange().TakeRetrieved(c, &kept);
+        gammaPage->Exchange().CheckEnds();
+    }
     if (!outcome.lost && !outcome.aborted && check.Outstanding() > 0)
         ShowErrorBox(QString(kUnansweredFormat).arg(check.Outstanding()).arg(check.Rounds()).toStdString() +
                      check.Unanswered() + kept);
@@ -161,13 +164,10 @@ void CAdvancedVideoView::CheckUpload(bool sent, CheckedSendOutcome outcome, bool
         check.AddSet(rate + " (high half)", OutputTiming::HighHalfCommand(pixelRate), OutputTiming::kHighQuery);
         check.AddSet(rate + " (low half)", OutputTiming::LowHalfCommand(pixelRate), OutputTiming::kLowQuery);
     }
-    if (doGamma) {
-        const int first = selection == 2 ? 1 : 0;
-        const int last = selection == 1 ? 0 : 3;
-        for (int c = first; c <= last; ++c)
+    if (doGamma)
+        for (const int c : GammaCurveExchange::CurvesOf(selection))
             check.AddCurve(c, doc.GetGammaLists()[static_cast<std::size_t>(c)], CGammaCurveView::CurveName(c),
                            GammaCurveExchange::kSlots);
-    }
     GammaCurveExchange* exchange = frame_.GammaView() != nullptr ? &frame_.GammaView()->Exchange() : nullptr;
     if (exchange != nullptr) exchange->Unsubscribe();
     if (sent)

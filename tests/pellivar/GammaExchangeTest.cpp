@@ -33,6 +33,20 @@ protected:
         }
         return out;
     }
+
+    // A round of `check` in which the unit, holding `points` on `curve`,
+    // answers each slot `times` times, but never `skip`.
+    void answer(ReadBack& check, int curve, const std::vector<std::string>& points, int skip, int times = 2) {
+        check.QueueQueries();
+        for (int i = 0; i < 30; ++i) {
+            char line[16];
+            const std::string text = i < static_cast<int>(points.size()) ? points[static_cast<std::size_t>(i)] : "AAAAAA";
+            std::snprintf(line, sizeof line, "fI%d%02x%s", curve, i, text.c_str());
+            for (int n = 0; n < times && i != skip; ++n) link.list->Dispatch(line);
+        }
+        link.poster.drain();
+        check.Settle();
+    }
 };
 
 TEST_F(GammaExchange, TheDefaultCurveGoesOutAsSeventeenPointsAndItsEndMarker) {
@@ -130,6 +144,22 @@ TEST_F(GammaExchange, MalformedRepliesAreReportedAndRecoveredFrom) {
     const std::string wrong = GammaCurveExchange::kWrongLengthText;
     const std::string cannot = GammaCurveExchange::kCannotParseText;
     EXPECT_EQ(texts(), (std::vector<std::string>{wrong, cannot, wrong, cannot, wrong, cannot, cannot, wrong, cannot}));
+
+    // While checks run (they may overlap) each kind shows once; the next
+    // check shows it again, and so does a line after the last check ended.
+    const std::size_t shown = texts().size();
+    for (int check = 0; check < 2; ++check) {
+        exchange.CheckBegins();
+        exchange.CheckBegins();
+        for (const char* line : {"fI2030100f", "fI7050ff0ff", "fI203", "fI2zz0ff0ff"}) exchange.OnGammaReply(line);
+        exchange.CheckEnds();
+        exchange.OnGammaReply("fI203");
+        exchange.CheckEnds();
+    }
+    exchange.OnGammaReply("fI203");
+    const std::vector<std::string> all = texts();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()),
+              (std::vector<std::string>{wrong, cannot, wrong, cannot, wrong, cannot}));
 }
 
 // A retrieved curve is built from the slots the unit confirmed, in order, up
@@ -137,19 +167,6 @@ TEST_F(GammaExchange, MalformedRepliesAreReportedAndRecoveredFrom) {
 // curve with a point not confirmed is not taken, and what it keeps is
 // named; a line as it came changes no curve (only its message is shown).
 TEST_F(GammaExchange, ARetrievedCurveIsTakenWholeFromConfirmedSlotsOnly) {
-    // A round in which the unit answers each slot `times` times, but never `skip`.
-    const auto answer = [&](ReadBack& check, int curve, const std::vector<std::string>& points, int skip,
-                            int times = 2) {
-        check.QueueQueries();
-        for (int i = 0; i < 30; ++i) {
-            char line[16];
-            const std::string text = i < static_cast<int>(points.size()) ? points[static_cast<std::size_t>(i)] : "AAAAAA";
-            std::snprintf(line, sizeof line, "fI%d%02x%s", curve, i, text.c_str());
-            for (int n = 0; n < times && i != skip; ++n) link.list->Dispatch(line);
-        }
-        link.poster.drain();
-        check.Settle();
-    };
     exchange.Subscribe();
     {
         ReadBack check(link);
@@ -171,16 +188,24 @@ TEST_F(GammaExchange, ARetrievedCurveIsTakenWholeFromConfirmedSlotsOnly) {
         answer(check, 1, unit, 4, 1);
         EXPECT_EQ(check.Outstanding(), 1u);
         EXPECT_EQ(check.Unanswered(), "\nCustom Gamma Correction, Custom Gamma 2 Red, point 5: no reply");
-        // Not taken: every point the page does not show as the unit is named.
+        // Not taken: every point the page does not show as the unit is
+        // named, to the page's last, under a heading that counts them.
         std::string kept;
         EXPECT_FALSE(exchange.TakeRetrieved(1, &kept));
         EXPECT_EQ(curves[1], CGammaList());
         const std::string curve = "\nCustom Gamma Correction, Custom Gamma 2 Red, point ";
-        EXPECT_EQ(kept, curve + "2: the unit holds (80, 144), the page keeps (64, 64)" + curve +
+        std::string past;
+        for (int i = 7; i < 17; ++i) {
+            const std::string at = std::to_string(i == 16 ? 1023 : i * 64);
+            past += curve + std::to_string(i + 1) + ": the unit has no such point, the page keeps (" + at + ", " + at + ")";
+        }
+        EXPECT_EQ(kept, "\nCustom Gamma Correction, Custom Gamma 2 Red: the page keeps its curve, 15 point(s) of it "
+                        "otherwise than the unit holds them:" +
+                            curve + "2: the unit holds (80, 144), the page keeps (64, 64)" + curve +
                             "3: the unit holds (200, 300), the page keeps (128, 128)" + curve +
                             "4: the unit holds (400, 500), the page keeps (192, 192)" + curve +
                             "6: the unit holds (1023, 1023), the page keeps (320, 320)" + curve +
-                            "7: the unit has no such point, the page keeps (384, 384)");
+                            "7: the unit has no such point, the page keeps (384, 384)" + past);
         const CGammaList before = curves[1];
         link.list->Dispatch("fI1042582");  // a reply that lost a byte: its message only
         link.poster.drain();
@@ -193,6 +218,29 @@ TEST_F(GammaExchange, ARetrievedCurveIsTakenWholeFromConfirmedSlotsOnly) {
         EXPECT_EQ(curves[1].Points(), (std::vector<CGammaPoint>{{0, 0}, {80, 144}, {200, 300}, {400, 500}, {600, 640},
                                                                  {1023, 1023}}));
     }
+}
+
+// The unit holds 14 points and the page 17, and the unit's end marker never
+// came back: the check names point 15, and what the page keeps is added
+// under its own heading, every point past it too.
+TEST_F(GammaExchange, ACurveKeptNamesThePagesPointsPastTheUnitsEnd) {
+    exchange.Subscribe();
+    std::vector<std::string> unit;
+    for (int i = 0; i < 13; ++i) unit.push_back(CGammaPoint{i * 64, i == 2 ? 150 : i * 64}.ToHex());
+    unit.push_back("3ff3ff");
+    ReadBack check(link);
+    ASSERT_TRUE(exchange.RequestCurve(check, 1));
+    answer(check, 1, unit, 14);
+    answer(check, 1, unit, 14, 1);
+    EXPECT_EQ(check.Unanswered(), "\nCustom Gamma Correction, Custom Gamma 2 Red, point 15: no reply");
+    std::string kept = "before";
+    EXPECT_FALSE(exchange.TakeRetrieved(1, &kept));
+    const std::string curve = "\nCustom Gamma Correction, Custom Gamma 2 Red";
+    EXPECT_EQ(kept, "before" + curve + ": the page keeps its curve, 4 point(s) of it otherwise than the unit holds them:" +
+                        curve + ", point 3: the unit holds (128, 150), the page keeps (128, 128)" + curve +
+                        ", point 14: the unit holds (1023, 1023), the page keeps (832, 832)" + curve +
+                        ", point 16: the unit has no such point, the page keeps (960, 960)" + curve +
+                        ", point 17: the unit has no such point, the page keeps (1023, 1023)");
 }
 
 // A curve whose x does not rise from point to point is not sent, and one

@@ -648,7 +648,9 @@ INSTANTIATE_TEST_SUITE_P(BothWays100, LossyResolutionUpload, ::testing::ValuesIn
 
 // A Retrieve of every custom curve (the unit holds 16 points each) over a
 // line that loses 1 reply byte in 100: each curve ends as the unit's, or
-// every point the page does not show as the unit is named.
+// every point the page does not show as the unit is named. The damaged
+// lines are asked again by the check, so the user is warned of them once,
+// not with a box for every line.
 class LossyRetrieve : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(LossyRetrieve, CurvesEndAsTheUnitsOrEveryPointIsNamed) {
@@ -674,6 +676,15 @@ TEST_P(LossyRetrieve, CurvesEndAsTheUnitsOrEveryPointIsNamed) {
     RecordProperty("points_differing", static_cast<int>(differing.size()));
     RecordProperty("silently_wrong", static_cast<int>(silent.size()));
     EXPECT_TRUE(silent.empty()) << silent.size() << " of " << differing.size() << ", first: " << silent.front();
+    int wrongLength = 0, cannotParse = 0;
+    for (const auto& a : asks()) {
+        wrongLength += a.text == GammaCurveExchange::kWrongLengthText ? 1 : 0;
+        cannotParse += a.text == GammaCurveExchange::kCannotParseText ? 1 : 0;
+    }
+    RecordProperty("wrong_length_boxes", wrongLength);
+    RecordProperty("cannot_parse_boxes", cannotParse);
+    EXPECT_LE(wrongLength, 1);
+    EXPECT_LE(cannotParse, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(CurvesOverReplyLoss100, LossyRetrieve, ::testing::Values(1, 2, 3));

@@ -220,17 +220,21 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
     clearRaw();
     closeModalsAfter(30000);
     QString title, text;
-    QTimer::singleShot(20, [&] {
-        if (auto* d = qobject_cast<CWaitTimeDlg*>(QApplication::activeModalWidget())) {
-            title = d->windowTitle();
-            text = d->Text();
-            // A line with the marker's key that answers none of the
-            // dialog's markers (the unit's own report, or a reply too late
-            // to count). As a report it asks nothing: by the time the
-            // dialog is gone, Get has confirmed that value.
-            sim_->inject("fTj50\n");
-        }
+    bool injected = false;
+    QTimer injector;
+    QObject::connect(&injector, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<CWaitTimeDlg*>(QApplication::activeModalWidget());
+        if (injected || d == nullptr) return;
+        injected = true;
+        title = d->windowTitle();
+        text = d->Text();
+        // A line with the marker's key that answers none of the dialog's
+        // markers (the unit's own report, or a reply too late to count). As
+        // a report it asks nothing: by the time the dialog is gone, Get has
+        // confirmed that value.
+        sim_->inject("fTj50\n");
     });
+    injector.start(2);
     // The progress moves while the unit answers.
     std::vector<int> sent;
     int total = 0;
@@ -244,6 +248,8 @@ TEST_F(MainFrame, GetRetrievesEverySourceFromTheUnit) {
     sampler.start(50);
     frame_->TreeBar()->OnGet();
     sampler.stop();
+    injector.stop();
+    ASSERT_TRUE(injected) << "the wait dialog was never seen open";
     EXPECT_EQ(title, "Exchanging Data");
     EXPECT_EQ(text, "Please wait.... Retrieving data....");
     EXPECT_EQ(total, 17 * 36 * 2 + 3);  // every value asked twice, the three end markers
