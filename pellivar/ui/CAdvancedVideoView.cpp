@@ -21,17 +21,6 @@
 
 namespace pellivar::ui {
 
-namespace {
-
-// The curves of the "Custom Gamma Curves" choice.
-std::vector<int> SelectedCurves(int selection) {
-    std::vector<int> curves;
-    for (int c = selection == 2 ? 1 : 0; c <= (selection == 1 ? 0 : 3); ++c) curves.push_back(c);
-    return curves;
-}
-
-}  // namespace
-
 CAdvancedVideoView::CAdvancedVideoView(CPellivarApp& app, CMainFrame& frame, QWidget* parent)
     : CPageView(app, parent), frame_(frame), resolution_(new QCheckBox("Custom Output Resolution", this)),
       gamma_(new QCheckBox("Custom Gamma Curves", this)), curves_(new QComboBox(this)) {
@@ -79,7 +68,7 @@ void CAdvancedVideoView::Exchange(bool upload) {
     CGammaCurveView* gammaPage = frame_.GammaView();
     // The upload decides the curves it sends: an edit's read-back of them
     // takes nothing from here on.
-    if (doGamma) app_.Edits().CurvesReplaced(SelectedCurves(selection));
+    if (doGamma) app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
     bool queued = false;
     CheckedSendOutcome outcome;
     const bool arrived = RunBatch(
@@ -115,7 +104,7 @@ void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection
         ShowErrorBox(kRetrieveFailedText);
         return;
     }
-    if (doGamma) app_.Edits().CurvesReplaced(SelectedCurves(selection));
+    if (doGamma) app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
     ReadBack check(app_.Link());
     if (doResolution) {
         resolutionPage->OnInitialUpdate();
