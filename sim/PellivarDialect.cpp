@@ -287,15 +287,17 @@ void PellivarDialect::onGamma(const std::string& command, Responder& out) {
     if (op == '?' && command.size() == 6) {
         if (knobs_.echoQueries) out.replyLine(command);
         const std::string head = command.substr(0, 2) + command.substr(3, 3);
+        std::string answer = head + "AAAAAA";
         if (index < curveCounts_[static_cast<std::size_t>(curve)]) {
             const Point p = curvePoint(curve, index);
-            out.replyLine(head + hex(p.x, 3) + hex(p.y, 3));
-        } else {
-            out.replyLine(head + "AAAAAA");
+            answer = head + hex(p.x, 3) + hex(p.y, 3);
         }
+        if (knobs_.holdSettingAnswers) return knobs_.heldAnswers.push_back(std::move(answer));
+        out.replyLine(answer);
         return;
     }
     if (op != 's' || command.size() != 12) return anomaly(command, "bad gamma command");
+    if (knobs_.refuseSetsOf == "fI") return;
     if (command.compare(6, 6, "AAAAAA") == 0) {
         if (index > kCurveSlots) return anomaly(command, "bad point count");
         curveCounts_[static_cast<std::size_t>(curve)] = index;

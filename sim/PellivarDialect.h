@@ -29,7 +29,7 @@ public:
         bool ackSets = false;       // answer each set with the new value's reply line
         bool ackSource = false;     // answer "P1S<c>" with the same line
         bool silentWhileOff = false;  // while off, answer nothing but "P1P1"
-        std::string refuseSetsOf;     // a setting's prefix ("fe") whose sets change nothing
+        std::string refuseSetsOf;     // a setting's prefix ("fe", "fI": the curves) whose sets change nothing
         // The next set of this prefix loses its channel character on the
         // line: "fes091" is heard as "fes91" (AUX set to 1).
         std::string loseChannelOfNextSet;
@@ -38,7 +38,7 @@ public:
         // (the value changes at the unit faster than it can be read).
         std::string restlessQuery;
         int restlessStep = 0;
-        // While set, the answers to settings' queries are kept here instead
+        // While set, the answers to settings' (and curves') queries are kept here instead
         // of sent (the test hands them over with Simulator::inject).
         bool holdSettingAnswers = false;
         std::vector<std::string> heldAnswers;

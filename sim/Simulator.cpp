@@ -144,7 +144,9 @@ void Simulator::queueReply(std::string bytes, bool isLine) {
         // Lost on the wire, so after everything the processor put into the
         // reply; a line end can go too.
         const auto n = static_cast<std::uint64_t>(faults_.replyDropOneIn);
+        const std::size_t before = bytes.size();
         std::erase_if(bytes, [&](char) { return replyDropDraws_() % n == 0; });
+        replyDropped_ += static_cast<std::int64_t>(before - bytes.size());
         if (bytes.empty()) return;
     }
 
@@ -264,8 +266,11 @@ void Simulator::handleInput(const char* data, std::size_t n) {
             silencedAt_ = clock_.nowMs();
             pending_.clear();  // what was still to go is lost with it
         }
-        if (faults_.dropEveryNthByte > 0 && inputCount_ % faults_.dropEveryNthByte == 0) continue;
-        if (faults_.dropOneIn > 0 && dropDraws_() % static_cast<std::uint64_t>(faults_.dropOneIn) == 0) continue;
+        if ((faults_.dropEveryNthByte > 0 && inputCount_ % faults_.dropEveryNthByte == 0) ||
+            (faults_.dropOneIn > 0 && dropDraws_() % static_cast<std::uint64_t>(faults_.dropOneIn) == 0)) {
+            dropped_++;
+            continue;
+        }
         (gateOpen ? accepted : rejected).push_back(data[i]);
     }
     if (!rejected.empty()) {

@@ -88,6 +88,10 @@ public:
     std::int64_t bytesSent() const { return sent_.load(); }
     // Bytes that came at the wrong speed or framing.
     std::int64_t bytesRejected() const { return rejected_.load(); }
+    // Bytes the line lost on the way in (dropEveryNthByte, dropOneIn) and
+    // on the way out (replyDropOneIn).
+    std::int64_t bytesDropped() const { return dropped_.load(); }
+    std::int64_t replyBytesDropped() const { return replyDropped_.load(); }
     // The slave's settings seen with the last bytes received.
     std::string lastLineSeen() const;
 
@@ -145,6 +149,8 @@ private:
     std::atomic<std::int64_t> silencedAt_{-1};
     std::atomic<std::int64_t> sent_{0};
     std::atomic<std::int64_t> rejected_{0};
+    std::atomic<std::int64_t> dropped_{0};
+    std::atomic<std::int64_t> replyDropped_{0};
     std::thread thread_;
 };
 

@@ -126,10 +126,18 @@ protected:
         sim_->setFaults(k);
     }
 
+    // The line lost bytes in this test: a fault that hit nothing tests nothing.
+    void expectLossLanded() {
+        RecordProperty("bytes_lost_in", static_cast<int>(sim_->bytesDropped()));
+        RecordProperty("bytes_lost_out", static_cast<int>(sim_->replyBytesDropped()));
+        EXPECT_GT(sim_->bytesDropped() + sim_->replyBytesDropped(), 0) << "the line lost no byte";
+    }
+
     // Every value the unit does not hold is named in the box, or the box
     // says there are more than it names; no box when the unit holds it all.
     void expectHonest(const std::vector<std::string>& differing, const std::string& box) {
         RecordProperty("values_differing", static_cast<int>(differing.size()));
+        expectLossLanded();
         if (differing.empty()) return;
         ASSERT_FALSE(box.empty()) << differing.size() << " value(s) differ, no word; first: " << differing.front();
         if (differing.size() <= ReadBack::kNamesShown)
@@ -320,6 +328,7 @@ TEST_P(LossyGet, OverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
                        return t.find('?') != std::string::npos;
                    })));
     EXPECT_TRUE(silent.empty()) << silent.size() << " of 612, first: " << silent.front();
+    expectLossLanded();
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyLoss100, LossyGet, ::testing::ValuesIn(getSeeds()));
@@ -592,6 +601,61 @@ TEST_F(LossyEdits, AReportedValueThatCannotBeReadBackIsNotCalledSent) {
     EXPECT_NE(box.find(SettledEdits::kGetAgainText), std::string::npos) << box;
 }
 
+// An edit of a curve the unit does not take ends its round with the unit's
+// curve retrieved. An Advanced Upload of that curve while the retrieval's
+// answers are in but not yet judged decides the curve: the page is not
+// given the curve the unit held before the upload.
+TEST_F(LossyEdits, AnUploadOfACurveBeingRetrievedAfterAnEditDecidesIt) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 2));
+    CGammaList& curve = app_->GetCurrentDoc().GetGammaLists()[0];
+    dialect([&](sim::PellivarDialect& d) {
+        std::vector<sim::PellivarDialect::Point> unit;
+        for (int i = 0; i < curve.GetCount(); ++i) unit.push_back({curve.GetAt(i)->x, curve.GetAt(i)->y});
+        unit[3].y += 50;
+        d.setCurve(0, unit);
+        d.knobs().refuseSetsOf = "fI";
+        d.knobs().holdSettingAnswers = true;
+    });
+    const int pageY3 = curve.GetAt(3)->y;
+    curve.GetAt(1)->y += 9;
+    emit frame_->GammaView()->Graph()->activePointChanged(1);
+    // The edit's read-back of point 2 is answered; the retrieval's answers
+    // (its last slot is asked only by it) are held.
+    const auto release = [&](bool all) {
+        std::string lines;
+        for (const std::string& a : dialect([&](sim::PellivarDialect& d) {
+                 std::vector<std::string> out;
+                 auto& held = d.knobs().heldAnswers;
+                 // In order, up to the retrieval's first (slot 1's, "fI000...").
+                 while (!held.empty() && (all || held.front().rfind("fI001", 0) == 0)) {
+                     out.push_back(held.front());
+                     held.erase(held.begin());
+                 }
+                 if (all) d.knobs().holdSettingAnswers = false;
+                 return out;
+             }))
+            lines += a + "\n";
+        if (!lines.empty()) sim_->inject(lines);
+        return sim_->log().count("fI?01d") > 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return release(false); }, 30000));
+    frame_->setEnabled(false);  // the round is judged only after the upload
+    release(true);
+    ASSERT_TRUE(linesDelivered());
+    dialect([](sim::PellivarDialect& d) { d.knobs().refuseSetsOf.clear(); });
+    frame_->setEnabled(true);
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->GammaCheck()->setChecked(true);
+    page->CurveList()->setCurrentIndex(1);  // "Custom #1"
+    closeModalsAfter(60000);
+    page->OnUpload();
+    settle();
+    EXPECT_EQ(curvesNotAsTheUnit(), std::vector<std::string>{});
+    EXPECT_EQ(curve.GetAt(1)->y, dialect([](sim::PellivarDialect& d) { return d.curvePoint(0, 1).y; }));
+    EXPECT_EQ(curve.GetAt(3)->y, pageY3) << "the page took the curve the unit held before the upload";
+}
+
 // Advanced Upload of 720p60 alone over a line losing a byte in 100 both
 // ways: the box names no value the unit holds as sent. The seeds are runs
 // where a reply that passed a lost one was set aside, with every later one
@@ -676,6 +740,7 @@ TEST_P(LossyRetrieve, CurvesEndAsTheUnitsOrEveryPointIsNamed) {
     RecordProperty("points_differing", static_cast<int>(differing.size()));
     RecordProperty("silently_wrong", static_cast<int>(silent.size()));
     EXPECT_TRUE(silent.empty()) << silent.size() << " of " << differing.size() << ", first: " << silent.front();
+    expectLossLanded();
     int wrongLength = 0, cannotParse = 0;
     for (const auto& a : asks()) {
         wrongLength += a.text == GammaCurveExchange::kWrongLengthText ? 1 : 0;
