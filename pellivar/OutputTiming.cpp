@@ -27,6 +27,18 @@ int OutputTiming::RefreshOf(std::int64_t pixelRate, int totalH, int totalV, int 
     return truncToInt(static_cast<double>(pixelRate) / totalV / totalH);
 }
 
+std::vector<OutputTiming::OutOfLimits> OutputTiming::Unplayable(const Input& in) {
+    std::vector<OutOfLimits> out;
+    const auto check = [&out](Limited value, std::int64_t held, std::int64_t minimum, std::int64_t maximum) {
+        if (held < minimum || held > maximum) out.push_back({value, held, minimum, maximum});
+    };
+    check(Limited::PixelRate, in.pixelRate, kMinPixelRate, kMaxPixelRate);
+    check(Limited::Refresh, RefreshOf(in.pixelRate, in.totalH, in.totalV, 0), kMinRefresh, kMaxRefresh);
+    check(Limited::ActiveH, in.activeH, kMinActive, static_cast<std::int64_t>(in.totalH) - 1);
+    check(Limited::ActiveV, in.activeV, kMinActive, static_cast<std::int64_t>(in.totalV) - 1);
+    return out;
+}
+
 OutputTiming::Result OutputTiming::Recalc(const Input& in) {
     Result r;
     const double H = in.totalH, V = in.totalV;
@@ -72,8 +84,8 @@ OutputTiming::Result OutputTiming::Recalc(const Input& in) {
         r.pixelRate = static_cast<std::int64_t>(in.totalH) * r.refresh * in.totalV;
     }
 
-    r.activeH = range(1, in.totalH - in.hSyncEnd);
-    r.activeV = range(1, in.totalV - in.vSyncEnd);
+    r.activeH = range(kMinActive, in.totalH - in.hSyncEnd);
+    r.activeV = range(kMinActive, in.totalV - in.vSyncEnd);
     r.hSyncStart = range(1, in.totalH - in.activeH - 1);
     r.hSyncEnd = range(in.hSyncStart + 1, in.totalH - in.activeH);
     r.vSyncStart = range(1, in.totalV - in.activeV - 1);

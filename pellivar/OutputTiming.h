@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellivar {
 
@@ -62,6 +63,23 @@ struct OutputTiming {
 
     // R = P / (H x V), truncated; `fallback` when H or V is not positive.
     static int RefreshOf(std::int64_t pixelRate, int totalH, int totalV, int fallback);
+
+    // Whether a timing may go to the unit. By the page's own limits no video
+    // output runs at a pixel clock outside kMinPixelRate to kMaxPixelRate, a
+    // refresh P / (H x V) (truncated, as the page shows it; 0 without two
+    // positive totals) outside kMinRefresh to kMaxRefresh, or an active size
+    // not from kMinActive to below its total. The page can hold such a timing
+    // (the document's start-up 5 x 5 at 5000000 Hz, a file's), so it is
+    // checked before anything is sent. One entry per value out of its
+    // limits, in that order; none when the timing may be sent.
+    static constexpr int kMinActive = 1;
+    enum class Limited { PixelRate, Refresh, ActiveH, ActiveV };
+    struct OutOfLimits {
+        Limited value;
+        std::int64_t held;
+        std::int64_t minimum, maximum;  // an active size's maximum is its total - 1
+    };
+    static std::vector<OutOfLimits> Unplayable(const Input& in);
 
     // The pixel rate travels as two 16-bit halves, four lower-case hex
     // digits each (blanks of "%4x" become "0"): "fUse" high, "fUsd" low.

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace pellivar::ui {
 
@@ -46,12 +48,17 @@ int toInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// A value as its control is captioned on the page ("Horizontal Size Active").
+std::string Caption(F field) {
+    for (const ControlSpec& c : kControls)
+        if (c.field == field) return std::string(c.group) + " " + c.caption;
+    return CustomOutputResolutionSettings::kKeys[static_cast<std::size_t>(field)];
+}
+
 }  // namespace
 
 std::string CCustomOutputRez::Name(CustomOutputResolutionSettings::Field field) {
-    for (const ControlSpec& c : kControls)
-        if (c.field == field) return std::string(kTitle) + ", " + c.group + " " + c.caption;
-    return CustomOutputResolutionSettings::kKeys[static_cast<std::size_t>(field)];
+    return std::string(kTitle) + ", " + Caption(field);
 }
 
 std::string CCustomOutputRez::PixelRateName() { return std::string(kTitle) + ", " + kPixelRateLabel; }
@@ -170,16 +177,35 @@ std::array<int, CustomOutputResolutionSettings::kFieldCount + 1> Snapshot(Custom
     return s;
 }
 
+// The box that refuses a timing: each value out of its limits, what the page
+// holds and what is allowed. A pixel clock too fast alone keeps its own text.
+std::string RefusalText(const OutputTiming::Input& held, const std::vector<OutputTiming::OutOfLimits>& limits) {
+    using Rez = CCustomOutputRez;
+    using L = OutputTiming::Limited;
+    const bool tooFast = held.pixelRate > OutputTiming::kMaxPixelRate;
+    if (tooFast && limits.size() == 1) return Rez::kTooFastText;
+    const auto n = [](std::int64_t v) { return std::to_string(v); };
+    std::string text = std::string(tooFast ? Rez::kTooFastText : Rez::kUnplayableText) + "\n\n";
+    for (const OutputTiming::OutOfLimits& l : limits) {
+        const std::string allowed = ", allowed " + n(l.minimum) + " to " + n(l.maximum) + ".\n";
+        if (l.value == L::PixelRate) {
+            text += Rez::kPixelRateLabel + (": " + n(l.held) + allowed);
+        } else if (l.value == L::Refresh) {
+            text += "Vertical Refresh Rate: " + n(l.held) + " Hz (" + n(held.pixelRate) + " / (" + n(held.totalH) +
+                    " x " + n(held.totalV) + "))" + allowed;
+        } else {
+            const bool h = l.value == L::ActiveH;
+            text += Caption(h ? F::ActiveHSize : F::ActiveVSize) + ": " + n(l.held) + ", allowed " + n(l.minimum) +
+                    " to below its Total, " + n(h ? held.totalH : held.totalV) + ".\n";
+        }
+    }
+    return text + "\n" + Rez::kUnplayableAdvice;
+}
+
 }  // namespace
 
-void CCustomOutputRez::Recalc(Cause cause) {
-    if (recalculating_) return;
-    recalculating_ = true;
-    CPellivarDoc& doc = app_.GetCurrentDoc();
-    CustomOutputResolutionSettings& res = doc.GetOutputResolution();
-    const auto before = Snapshot(res);
-    const bool edit = cause == Cause::Edit;
-    if (edit) StorePixelRate();
+OutputTiming::Input CCustomOutputRez::Held() const {
+    const CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
     OutputTiming::Input in;
     in.totalH = res.Value(F::TotalHSize).Value();
     in.totalV = res.Value(F::TotalVSize).Value();
@@ -192,6 +218,18 @@ void CCustomOutputRez::Recalc(Cause cause) {
     in.pixelRate = res.PixelRate();
     in.refresh = refresh_;
     in.pixelMode = usePixel_->isChecked();
+    return in;
+}
+
+void CCustomOutputRez::Recalc(Cause cause) {
+    if (recalculating_) return;
+    recalculating_ = true;
+    CPellivarDoc& doc = app_.GetCurrentDoc();
+    CustomOutputResolutionSettings& res = doc.GetOutputResolution();
+    const auto before = Snapshot(res);
+    const bool edit = cause == Cause::Edit;
+    if (edit) StorePixelRate();
+    OutputTiming::Input in = Held();
     if (edit) {
         // What the edit made inconsistent is clamped before the ranges are
         // shown, so each range follows from the values the page ends with.
@@ -252,11 +290,13 @@ int CCustomOutputRez::SendAll() {
     // A pixel rate typed and not yet taken is an edit like any other.
     const auto typed = ValueEntry::ParseInteger(pixelEdit_->text().toStdString());
     if (typed && toInt(*typed) != app_.GetCurrentDoc().GetOutputResolution().PixelRate()) Recalc(Cause::Edit);
-    const std::int64_t p = app_.GetCurrentDoc().GetOutputResolution().PixelRate();
-    if (p > OutputTiming::kMaxPixelRate) {
-        ShowErrorBox(kTooFastText);
+    const OutputTiming::Input held = Held();
+    const auto limits = OutputTiming::Unplayable(held);
+    if (!limits.empty()) {
+        ShowErrorBox(RefusalText(held, limits));
         return 0;
     }
+    const std::int64_t p = held.pixelRate;
     for (CSliderPInt* c : controls_) c->SendSetNow();
     app_.UpdateUnitWithString(OutputTiming::HighHalfCommand(p));
     app_.UpdateUnitWithString(OutputTiming::LowHalfCommand(p));

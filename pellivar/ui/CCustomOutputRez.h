@@ -28,6 +28,10 @@ class CCustomOutputRez final : public CPageView {
     Q_OBJECT
 public:
     static constexpr const char* kTooFastText = "Pixel Clock Rate can't be greater than 165000000";
+    static constexpr const char* kUnplayableText =
+        "Can't upload the custom output resolution: no video output runs at the timing it holds.";
+    static constexpr const char* kUnplayableAdvice =
+        "Correct them on \"Custom Output Resolution\", or use Retrieve or Load Standard first.";
     static constexpr const char* kHelpText1 =
         "If adjusting the refresh rate directly it is not possible to enter non-integral refresh rates. If the "
         "custom output resolution you want requires a decimal refresh rate change the pixel clock rate and "
@@ -45,7 +49,8 @@ public:
     ~CCustomOutputRez() override;
 
     void OnInitialUpdate() override;
-    // 1 when everything was queued, 0 when the pixel clock is too fast.
+    // 1 when everything was queued; 0, with a box and nothing queued, when
+    // the page holds a timing no video output runs at.
     int SendAll();
     // Puts every value and both pixel-rate halves on `check` as values to
     // retrieve; 1.
@@ -69,6 +74,8 @@ public:
     int Refresh() const { return refresh_; }
 
 private:
+    // The document's timing with the page's refresh and mode.
+    OutputTiming::Input Held() const;
     // A confirmed reply with one half of the pixel rate.
     void OnPixelRateHalf(const std::string& reply);
     void ShowPixelRate();
