@@ -190,17 +190,17 @@ void GammaCurveExchange::Error(const std::string& text) {
 }
 
 void GammaCurveExchange::CheckBegins() {
-    if (checks_++ == 0) wrongLengthShown_ = cannotParseShown_ = false;
+    if (checks_++ == 0) damagedShown_ = false;
 }
 
 void GammaCurveExchange::CheckEnds() {
     if (checks_ > 0) --checks_;
 }
 
-void GammaCurveExchange::Warn(const char* text, bool& shown) {
+void GammaCurveExchange::Warn(const char* text) {
     if (checks_ > 0) {
-        if (shown) return;
-        shown = true;
+        if (damagedShown_) return;
+        damagedShown_ = true;
     }
     Error(text);
 }
@@ -211,10 +211,10 @@ void GammaCurveExchange::Notify(int curve) {
 
 GammaCurveExchange::Reply GammaCurveExchange::Read(const std::string& line, Parsed* out) {
     if (line.find("fI?") != std::string::npos) return Reply::Echo;
-    if (line.size() != 11) Warn(kWrongLengthText, wrongLengthShown_);
+    if (line.size() != 11) Warn(kWrongLengthText);
     const Parsed p{line.size() >= 3 ? line[2] - '0' : -1, readHex(line, 3, 2), readHex(line, 5, 3), readHex(line, 8, 3)};
     if (!validCurve(p.curve) || p.index < 0 || p.x < 0 || p.y < 0) {
-        Warn(kCannotParseText, cannotParseShown_);
+        Warn(kCannotParseText);
         return Reply::Unparsable;
     }
     if (out != nullptr) *out = p;

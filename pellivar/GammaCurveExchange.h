@@ -107,8 +107,8 @@ public:
 
     // A check that asks the unit for gamma replies is running (a Retrieve,
     // an edit round's read-back or retrieval). It asks a damaged line again
-    // anyway, so each kind of warning about damaged lines is shown once in
-    // it, not for every line. Checks that overlap count as one, and the
+    // anyway, so one warning about a damaged line (of either kind) is shown
+    // in it, not one for every line. Checks that overlap count as one, and the
     // warnings are due again once a check begins with none running; outside
     // a check every damaged line gets its box.
     void CheckBegins();
@@ -134,7 +134,7 @@ private:
     Reply Read(const std::string& line, Parsed* out);
     void Error(const std::string& text);
     // A damaged line's message: once a check, while one runs.
-    void Warn(const char* text, bool& shown);
+    void Warn(const char* text);
     void Notify(int curve);
     template <class F>
     int ForSelection(int selection, F&& fn);
@@ -149,8 +149,7 @@ private:
     std::array<std::array<std::string, kSlots>, kCurves> retrieved_{};
     // Checks running, and the damaged-line warnings shown since the first began.
     int checks_ = 0;
-    bool wrongLengthShown_ = false;
-    bool cannotParseShown_ = false;
+    bool damagedShown_ = false;
 };
 
 }  // namespace pellivar

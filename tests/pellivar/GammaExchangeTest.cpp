@@ -145,8 +145,9 @@ TEST_F(GammaExchange, MalformedRepliesAreReportedAndRecoveredFrom) {
     const std::string cannot = GammaCurveExchange::kCannotParseText;
     EXPECT_EQ(texts(), (std::vector<std::string>{wrong, cannot, wrong, cannot, wrong, cannot, cannot, wrong, cannot}));
 
-    // While checks run (they may overlap) each kind shows once; the next
-    // check shows it again, and so does a line after the last check ended.
+    // While checks run (they may overlap) one warning shows, of whichever
+    // kind came first; the next check shows one again, and a line after the
+    // last check ended gets its own.
     const std::size_t shown = texts().size();
     for (int check = 0; check < 2; ++check) {
         exchange.CheckBegins();
@@ -159,7 +160,7 @@ TEST_F(GammaExchange, MalformedRepliesAreReportedAndRecoveredFrom) {
     exchange.OnGammaReply("fI203");
     const std::vector<std::string> all = texts();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end()),
-              (std::vector<std::string>{wrong, cannot, wrong, cannot, wrong, cannot}));
+              (std::vector<std::string>{wrong, wrong, wrong, cannot}));
 }
 
 // A retrieved curve is built from the slots the unit confirmed, in order, up

@@ -327,6 +327,9 @@ TEST_P(LossyGet, OverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
     RecordProperty("queries", static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
                        return t.find('?') != std::string::npos;
                    })));
+    // How long the unit was busy with it, on the link's clock (a figure, not a limit).
+    const auto log = sim_->log().entries();
+    if (!log.empty()) RecordProperty("link_ms", static_cast<int>(log.back().timeMs - log.front().timeMs));
     EXPECT_TRUE(silent.empty()) << silent.size() << " of 612, first: " << silent.front();
     expectLossLanded();
 }
@@ -686,7 +689,19 @@ TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
     k.replyDropSeed = GetParam();
     sim_->setFaults(k);
     closeModalsAfter(240000);
+    // Every round runs behind its dialog: nothing goes to the unit or is
+    // awaited from it while none is up.
+    CTessikCommunicator& comm = app_->GetCommunicator();
+    int outside = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == nullptr && (comm.QueuedCommands() > 0 || comm.QueriesAwaitingReply() > 0))
+            ++outside;
+    });
+    sampler.start(5);
     page->OnUpload();
+    sampler.stop();
+    EXPECT_EQ(outside, 0);
     const std::vector<std::string> differing = differingAfterAdvancedUpload();
     const std::string box = boxAbout("Advanced Upload");
     std::vector<std::string> names;
@@ -748,8 +763,7 @@ TEST_P(LossyRetrieve, CurvesEndAsTheUnitsOrEveryPointIsNamed) {
     }
     RecordProperty("wrong_length_boxes", wrongLength);
     RecordProperty("cannot_parse_boxes", cannotParse);
-    EXPECT_LE(wrongLength, 1);
-    EXPECT_LE(cannotParse, 1);
+    EXPECT_LE(wrongLength + cannotParse, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(CurvesOverReplyLoss100, LossyRetrieve, ::testing::Values(1, 2, 3));
