@@ -292,12 +292,13 @@ TEST_F(LossyExchange, GetAsksAgainForWhatDidNotComeBackAndNamesWhatStillDidNot) 
 // value the unit never held; PELLIVAR_GET_SEEDS ("1-100") runs a sweep.
 class LossyGet : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
 
-std::vector<std::uint64_t> getSeeds() {
-    const char* range = std::getenv("PELLIVAR_GET_SEEDS");
-    if (range == nullptr) return {2, 14, 24, 66};
+// The seeds a variable names ("1-100"), else the given ones.
+std::vector<std::uint64_t> seedsOr(const char* variable, std::vector<std::uint64_t> seeds) {
+    const char* range = std::getenv(variable);
+    if (range == nullptr) return seeds;
     std::uint64_t first = 1, last = 1;
     if (std::sscanf(range, "%lu-%lu", &first, &last) != 2) last = first;
-    std::vector<std::uint64_t> seeds;
+    seeds.clear();
     for (std::uint64_t s = first; s <= last; ++s) seeds.push_back(s);
     return seeds;
 }
@@ -334,7 +335,7 @@ TEST_P(LossyGet, OverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
     expectLossLanded();
 }
 
-INSTANTIATE_TEST_SUITE_P(ReplyLoss100, LossyGet, ::testing::ValuesIn(getSeeds()));
+INSTANTIATE_TEST_SUITE_P(ReplyLoss100, LossyGet, ::testing::ValuesIn(seedsOr("PELLIVAR_GET_SEEDS", {2, 14, 24, 66})));
 
 // Values typed one after another into CD's Zoom Size, and gamma points moved
 // and added, each left to settle: the unit ends holding what the page
@@ -666,16 +667,6 @@ TEST_F(LossyEdits, AnUploadOfACurveBeingRetrievedAfterAnEditDecidesIt) {
 // runs a sweep.
 class LossyResolutionUpload : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
 
-std::vector<std::uint64_t> uploadSeeds() {
-    const char* range = std::getenv("PELLIVAR_UPLOAD_SEEDS");
-    if (range == nullptr) return {2, 16, 19};
-    std::uint64_t first = 1, last = 1;
-    if (std::sscanf(range, "%lu-%lu", &first, &last) != 2) last = first;
-    std::vector<std::uint64_t> seeds;
-    for (std::uint64_t s = first; s <= last; ++s) seeds.push_back(s);
-    return seeds;
-}
-
 TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
     ASSERT_TRUE(connect());
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
@@ -723,7 +714,7 @@ TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
     expectHonest(differing, box);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays100, LossyResolutionUpload, ::testing::ValuesIn(uploadSeeds()));
+INSTANTIATE_TEST_SUITE_P(BothWays100, LossyResolutionUpload, ::testing::ValuesIn(seedsOr("PELLIVAR_UPLOAD_SEEDS", {2, 16, 19})));
 
 // A Retrieve of every custom curve (the unit holds 16 points each) over a
 // line that loses 1 reply byte in 100: each curve ends as the unit's, or
