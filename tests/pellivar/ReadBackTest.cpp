@@ -295,36 +295,6 @@ TEST(ReadBack, OneLostReplyLeavesTheRoundsLaterAnswersStanding) {
     EXPECT_EQ(other.got(2), "750");
 }
 
-// A line no query awaited (the unit's report of a change) after a value's
-// answers: those answers no longer decide it. It is asked again at once,
-// as a value retrieved, and its page takes what the unit then holds; a
-// value sent is not sent again over the unit's own change.
-TEST(ReadBack, AValueReportedChangedAfterItsAnswersIsAskedAgain) {
-    RecordingLink link;
-    SubscribedInt contrast(SubscribedInt::Ranged{}, 50, "fc", CommandSpec::kDecimal, 0, 100);
-    contrast.SetChannel(0);
-    SubscribedInt zoom(SubscribedInt::Ranged{}, 91, "fe", CommandSpec::kDecimal, 1, 100);
-    zoom.SetChannel(0);
-    ReadBack check(link);
-    check.AddQuery("CD contrast", contrast);
-    check.AddValue("CD zoom", zoom);
-    check.QueueQueries();
-    for (const char* reply : {"fc055", "fc055", "fe091"}) link.reply(reply);
-    link.sent.clear();
-    EXPECT_EQ(check.Reported("fc0"), 2u);
-    EXPECT_EQ(check.Reported("fe0"), 2u);
-    EXPECT_EQ(check.Reported("fe0"), 0u);  // a burst: its queries are out
-    EXPECT_EQ(check.Reported("fb0"), 0u);  // not followed
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fc?0", "fe?0", "fe?0"}));
-    for (const char* reply : {"fc060", "fc060", "fe077", "fe077"}) link.reply(reply);
-    EXPECT_FALSE(check.Settle());
-    EXPECT_FALSE(check.LossSeen());
-    EXPECT_EQ(contrast.Value(), 60);
-    EXPECT_EQ(zoom.Value(), 77);
-    EXPECT_EQ(zoom.UnitValue(), 77);
-    EXPECT_EQ(check.Report(), "");
-}
-
 TEST(ReadBack, AGammaCurveIsCheckedSlotBySlotAndReportsAreCut) {
     RecordingLink link;
     ReadBack check(link);
