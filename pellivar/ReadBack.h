@@ -178,8 +178,10 @@ public:
     // which, then those watched values. Values only retrieved are not in
     // it (Unread, Unanswered).
     std::string Report() const;
-    // Values only retrieved (nothing sent for them) that are not confirmed.
+    // Values only retrieved (nothing sent for them) that are not confirmed;
+    // whether value i is one.
     std::size_t Unread() const;
+    bool Unread(std::size_t i) const { return i < items_.size() && items_[i].Open() && !items_[i].AboutASend(); }
     // Those values, one line each ("\n<name>: no reply", or the answers
     // that did not agree), the first kNamesShown of them.
     std::string Unanswered() const;

@@ -227,11 +227,8 @@ std::string SettledEdits::UnreadReport() const {
     if (unread == 0) return {};
     bool values = false, curves = false;
     for (const Checked& c : checked_)
-        for (std::size_t i = c.first; i < c.last; ++i) {
-            const ReadBack::State state = check_->state(i);
-            if (state == ReadBack::State::Confirmed || state == ReadBack::State::Withdrawn) continue;
-            (c.curve >= 0 ? curves : values) = true;
-        }
+        for (std::size_t i = c.first; i < c.last; ++i)
+            if (check_->Unread(i)) (c.curve >= 0 ? curves : values) = true;
     char head[256];
     std::snprintf(head, sizeof head, kUnreadFormat, unread, check_->Rounds());
     std::string text = head + check_->Unanswered();
