@@ -544,7 +544,9 @@ std::string ReadBack::Answers(const Entry& e, std::size_t needed) {
                                   [&](const std::string& h) { return SameText(e.item, h, e.heard[i]); })));
     }
     if (most < 2) return text + ", no two alike";
-    if (most < needed) return text + ", not " + std::to_string(needed) + " alike";
+    // Once the line has lost bytes two answers alike may both have lost one.
+    if (most < needed)
+        return text + ", only " + std::to_string(most) + " alike of the " + std::to_string(needed) + " needed";
     return text + ", one the other with a byte lost";
 }
 
