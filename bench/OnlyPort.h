@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -9,15 +8,10 @@
 namespace bench {
 
 // A port map on which `name` (e.g. "COM1") is the simulator's pty and no
-// other port exists: the device folder searched is an empty one of its own,
-// so a benchmark never opens a real serial device.
+// other port exists: no device folder is searched, so a benchmark never
+// opens a real serial device.
 inline platform::PortMap OnlyPort(const std::string& name, const std::string& path) {
-    static const std::string emptyDir = [] {
-        char tmpl[] = "/tmp/halvane-benchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/nonexistent-dev-dir");
-    }();
-    return platform::PortMap(nullptr, emptyDir, [name, path](const std::string& asked) -> std::optional<std::string> {
+    return platform::PortMap(nullptr, "", [name, path](const std::string& asked) -> std::optional<std::string> {
         if (asked == name) return path;
         return std::nullopt;
     });

@@ -53,6 +53,7 @@ std::string PortMap::settingName(int comNumber) { return "Ports/" + portName(com
 
 std::vector<std::string> PortMap::devices() const {
     std::vector<std::string> all;
+    if (devDir_.empty()) return all;
     for (const char* prefix : {"ttyUSB", "ttyACM", "ttyS"}) {
         auto part = numbered(devDir_, prefix);
         all.insert(all.end(), part.begin(), part.end());

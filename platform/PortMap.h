@@ -19,7 +19,8 @@ class PortMap {
 public:
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 
-    // A null profile skips step 2. `devDir` and `environment` are for tests.
+    // A null profile skips step 2. `devDir` and `environment` are for tests;
+    // an empty `devDir` has no serial devices (step 3 finds none).
     explicit PortMap(const Profile* profile = nullptr, std::string devDir = "/dev",
                      Environment environment = processEnvironment());
 

@@ -5,6 +5,7 @@
 // like the measurement microphone; the job runs headless with the
 // program's own unit objects, recorder, ALSA backend and calibration.
 #include "ProcsimProcess.h"
+#include "tests/support/TempDir.h"
 #include "tests/halvane/link/UnitFixture.h"
 #include "tests/halvane/procedures/measurement/MeasurementJobFixture.h"
 
@@ -56,14 +57,15 @@ protected:
     // and ALSA pointed at them.
     void StartProcsim(int model, const std::string& speed = "8") {
         ASSERT_TRUE(procsim_.start({PROCSIM_PATH, "--dialect", "halvane", "--model", std::to_string(model), "--link",
-                                    dir_ / "COM1", "--microphone", dir_ / "mic.fifo", "--alsa-config",
-                                    dir_ / "asound.conf", "--room-seed", std::to_string(kRoomSeed), "--speed", speed},
-                                   dir_ / "procsim.log"));
-        ASSERT_TRUE(e2e::WaitForPaths({dir_ / "COM1", dir_ / "asound.conf"}, std::chrono::seconds(20)))
-            << e2e::ReadFile(dir_ / "procsim.log");
-        ::setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
+                                    dir_.file("COM1"), "--microphone", dir_.file("mic.fifo"), "--alsa-config",
+                                    dir_.file("asound.conf"), "--room-seed", std::to_string(kRoomSeed), "--speed",
+                                    speed},
+                                   dir_.file("procsim.log")));
+        ASSERT_TRUE(e2e::WaitForPaths({dir_.file("COM1"), dir_.file("asound.conf")}, std::chrono::seconds(20)))
+            << e2e::ReadFile(dir_.file("procsim.log"));
+        ::setenv("ALSA_CONFIG_PATH", dir_.file("asound.conf").c_str(), 1);
         Port().SetClock(clock_);
-        Port().SetPortMap(linktest::MapOnly({{1, dir_ / "COM1"}}));
+        Port().SetPortMap(linktest::MapOnly({{1, dir_.file("COM1")}}));
         halvane::link::ConTypes::CreateUnits(port_);
     }
 
@@ -75,12 +77,12 @@ protected:
         procsim_.stop();
     }
 
-    std::string ProcsimLog() { return e2e::ReadFile(dir_ / "procsim.log"); }
+    std::string ProcsimLog() { return e2e::ReadFile(dir_.file("procsim.log")); }
     // The port the units talk through, as the program hands its one port to them.
     halvane::link::Comm::CBasicTessikPort port_;
     halvane::link::Comm::CBasicTessikPort& Port() { return port_; }
 
-    e2e::TempDir dir_;
+    testsupport::TempDir dir_{"halvane-e2e-"};
     e2e::ChildProcess procsim_;
     // The processor's power passes and reply limits run 8 times faster; the
     // recorder keeps real time (a take is real sound, however fast it came).
@@ -186,14 +188,14 @@ INSTANTIATE_TEST_SUITE_P(Families, MeasurementThroughAlsa, ::testing::Values(0, 
 TEST_F(ThroughAlsa, AKilledReaderAndAnUnreadFifoStallNothing) {
     StartProcsim(0);
     e2e::ChildProcess reader;
-    ASSERT_TRUE(reader.start({TAKE_READER_PATH}, dir_ / "reader.log"));
+    ASSERT_TRUE(reader.start({TAKE_READER_PATH}, dir_.file("reader.log")));
     ASSERT_TRUE(e2e::WaitForPaths({}, std::chrono::seconds(0)));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (e2e::ReadFile(dir_ / "reader.log").find("recording") == std::string::npos &&
+    while (e2e::ReadFile(dir_.file("reader.log")).find("recording") == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(e2e::ReadFile(dir_ / "reader.log").find("recording"), std::string::npos)
-        << e2e::ReadFile(dir_ / "reader.log");
+    ASSERT_NE(e2e::ReadFile(dir_.file("reader.log")).find("recording"), std::string::npos)
+        << e2e::ReadFile(dir_.file("reader.log"));
     // The reader is another process: nothing shows how far into its take
     // it is, so a pause puts the kill mid-take; a kill at any point must
     // stall nothing.

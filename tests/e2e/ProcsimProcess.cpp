@@ -3,11 +3,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -17,19 +15,9 @@ extern char** environ;
 
 namespace e2e {
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/halvane-e2e-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
+// SIGTERM first, so that procsim removes its link and its line's folder.
 ChildProcess::~ChildProcess() {
-    if (pid_ > 0) kill();
+    if (pid_ > 0) stop(std::chrono::seconds(3));
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& logPath) {

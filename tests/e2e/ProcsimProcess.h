@@ -8,19 +8,8 @@
 
 namespace e2e {
 
-// A fresh temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// A child process with its standard output and error in `logPath`.
+// A child process with its standard output and error in `logPath`; one
+// still running when it goes is stopped as stop() does.
 class ChildProcess {
 public:
     ChildProcess() = default;

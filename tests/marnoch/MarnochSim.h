@@ -8,6 +8,7 @@
 #include "sim/MarnochDialect.h"
 #include "sim/Simulator.h"
 #include "tests/support/CatchUpClock.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -90,20 +91,9 @@ private:
 };
 
 // A fresh folder for a test's files, removed afterwards.
-class TempDir {
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "marnoch-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : testsupport::TempDir("marnoch-test-") {}
 };
 
 // Waits (real time, at most limitMs) until `condition` holds; true if it did.

@@ -430,7 +430,9 @@ TEST(SettingsFile, OverlappingRecordsAreJudgedAsSrecordJudgesThem) {
             EXPECT_EQ(text, text::kFormatError + expected) << c.name;
         }
         if (!HaveSrecord()) continue;
-        const auto r = RunCommand("srec_cat " + path + " -motorola -o /dev/null");
+        // In the file's folder, by its name: srec_cat wraps its messages at
+        // 80 columns, and a long temporary folder would split the one below.
+        const auto r = RunCommand("cd '" + dir.path().string() + "' && srec_cat overlap.k47 -motorola -o /dev/null");
         EXPECT_EQ(r.status == 0, c.accepted) << c.name << ": " << r.output;
         if (!c.accepted) {
             EXPECT_NE(r.output.find("multiple 0x00000100 values"), std::string::npos) << r.output;

@@ -6,6 +6,7 @@
 #include "platform/ArchiveReader.h"
 #include "platform/ArchiveWriter.h"
 #include "platform/ScriptedUserPrompt.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -72,12 +73,6 @@ int valueOf(const CPellivarDoc& doc, int source, VideoSetting s) { return doc.Ge
 
 class SettingsDocument : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pellivar-doc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
@@ -90,7 +85,8 @@ protected:
         return doc_.OnOpenDocument((dir_ / "in.kvx").string());
     }
 
-    fs::path dir_;
+    testsupport::TempDir tmp_{"pellivar-doc-"};
+    const fs::path dir_ = tmp_.path();
     platform::ScriptedUserPrompt prompt_;
     CPellivarDoc doc_{nullptr, &prompt_};
 };

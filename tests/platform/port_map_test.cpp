@@ -2,6 +2,7 @@
 #include "platform/PortMap.h"
 
 #include "sim/Pty.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,12 @@ PortMap::Environment fakeEnv(std::map<std::string, std::string> vars) {
 // the enumeration order can be checked without real adapters.
 class FakeDev : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("portmap-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     bool makeCharDevice(const std::string& name) {
         // /dev/null's numbers: a character device that is safe to have around.
         return ::mknod((dir_ / name).c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
     }
-    fs::path dir_;
+    testsupport::TempDir tmp_{"portmap-"};
+    const fs::path dir_ = tmp_.path();
 };
 
 }  // namespace
@@ -79,6 +76,22 @@ TEST_F(FakeDev, EnvironmentBeatsProfileBeatsEnumeration) {
     EXPECT_EQ(map.resolve(3).source, "the variable COM3");
     EXPECT_EQ(map.resolve(2).source, "the stored setting Ports/COM2");
     EXPECT_EQ(map.resolve(1).source, "serial device 1 of 3");
+}
+
+// An empty device folder (the tests' port maps) is none at all, not the
+// current one.
+TEST_F(FakeDev, AnEmptyDeviceFolderHasNoDevices) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";
+    ASSERT_TRUE(makeCharDevice("ttyUSB0"));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    PortMap map(nullptr, "", fakeEnv({{"COM2", "/dev/pts/7"}}));
+    const auto devices = map.devices();
+    const auto first = map.resolve(1);
+    fs::current_path(before);
+    EXPECT_TRUE(devices.empty());
+    EXPECT_FALSE(first.ok());
+    EXPECT_EQ(map.resolve(2).path, "/dev/pts/7");
 }
 
 TEST(PortMap, UnknownPortIsAClearResultNotACrash) {

@@ -7,6 +7,7 @@
 #include "sim/IdentDialect.h"
 #include "sim/Simulator.h"
 #include "tests/support/ClosedDevice.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -302,13 +303,13 @@ TEST(SerialLine, ClearErrorsWithoutADevice) {
     EXPECT_FALSE(line.open(""));
     EXPECT_EQ(line.lastError(), SerialError::BadArgument);
 
-    char path[] = "/tmp/serial-line-XXXXXX";
-    const int fd = ::mkstemp(path);
+    testsupport::TempDir dir("serial-line-");
+    const std::string path = dir.file("plain-file");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
     EXPECT_FALSE(line.open(path));
     EXPECT_EQ(line.lastError(), SerialError::NotATerminal);
-    ::unlink(path);
 }
 
 TEST_F(SerialLineTest, UnsupportedSettingsAreRefusedAndLeaveTheLineAsItWas) {

@@ -7,6 +7,7 @@
 
 #include "platform/SerialLine.h"
 #include "tests/support/ChildGuard.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,10 @@ std::string Section(const std::string& text, const std::string& name) {
 }  // namespace
 
 TEST(MemoryDump, ProcsimWritesWhatTheProgramWroteAndLogsTimesFromItsStart) {
-    const auto tmp = std::filesystem::temp_directory_path();
-    const std::string tag = std::to_string(::getpid());
-    const std::string link = tmp / ("procsim-dump-COM-" + tag);
-    const std::string dump = tmp / ("procsim-dump-" + tag + ".txt");
-    const std::string output = tmp / ("procsim-dump-" + tag + ".out");
+    const testsupport::TempDir dir("procsim-dump-");
+    const std::string link = dir.file("COM");
+    const std::string dump = dir.file("dump.txt");
+    const std::string output = dir.file("procsim.out");
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -105,8 +105,6 @@ TEST(MemoryDump, ProcsimWritesWhatTheProgramWroteAndLogsTimesFromItsStart) {
         ++logged;
     }
     EXPECT_EQ(logged, 5);
-    std::filesystem::remove(dump);
-    std::filesystem::remove(output);
 }
 
 TEST(MemoryDump, MarnochsBytesAndPellivarsSettingsAsText) {

@@ -7,6 +7,7 @@
 #include "sim/HalvaneDialect.h"
 #include "sim/Simulator.h"
 #include "tests/support/ChildGuard.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,8 @@ TEST(FaultOptions, ProcsimAnswersWithTheFaultsAskedFor) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(std::system((std::string(PROCSIM_PATH) + " --drop-every 1 >/dev/null 2>&1").c_str()), 0);
 
-    const std::string link = std::filesystem::temp_directory_path() / ("procsim-faults-" + std::to_string(::getpid()));
+    const testsupport::TempDir dir("procsim-faults-");
+    const std::string link = dir.file("COM");
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t pid = ::fork();

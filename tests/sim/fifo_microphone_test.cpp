@@ -4,6 +4,7 @@
 #include "sim/AlsaMicrophoneConfig.h"
 #include "sim/FifoMicrophone.h"
 #include "sim/Room.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("fifo-mic-") + std::to_string(::getpid()) + name))
-        .string();
-}
 
 // Reads exactly `frames` stereo frames (blocking, as ALSA's file device does).
 std::vector<std::int16_t> ReadFrames(int fd, std::size_t frames) {
@@ -46,7 +42,8 @@ TEST(FifoMicrophone, WritesTheMicrophonesSoundInOrderAndNeverWaitsForAReader) {
     sim::Microphone mic(room), reference(room);
     std::atomic<int> tone{0};
     mic.setToneSource([&] { return tone.load(); });
-    const std::string path = TempPath("a");
+    const testsupport::TempDir dir("fifo-mic-");
+    const std::string path = dir.file("mic.fifo");
     sim::FifoMicrophone::Options o;
     o.path = path;
     o.speed = 8;
@@ -108,7 +105,8 @@ TEST(FifoMicrophone, TheAlsaConfigurationNamesTheFifoAndNeverReplacesAnotherFile
     EXPECT_NE(config.find("description \"Simulated Tessik QEX-1\""), std::string::npos);
     EXPECT_NE(config.find("channels 2 rate 48000"), std::string::npos);
 
-    const std::string path = TempPath("conf");
+    const testsupport::TempDir dir("fifo-mic-");
+    const std::string path = dir.file("asound.conf");
     std::string error;
     ASSERT_TRUE(sim::WriteAlsaMicrophoneConfig(path, "/tmp/m.fifo", error)) << error;
     ASSERT_TRUE(sim::WriteAlsaMicrophoneConfig(path, "/tmp/n.fifo", error)) << error;  // its own: replaced
@@ -122,5 +120,4 @@ TEST(FifoMicrophone, TheAlsaConfigurationNamesTheFifoAndNeverReplacesAnotherFile
     std::string first;
     std::getline(kept, first);
     EXPECT_EQ(first, "pcm.!default { type hw card 0 }");
-    std::filesystem::remove(path);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/SerialLine.h"
 #include "tests/support/ChildGuard.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest-spi.h>
@@ -21,7 +22,8 @@ using namespace platform;
 using testsupport::WaitUntil;
 
 TEST(Procsim, PrintsItsDeviceAnswersIdentificationAndStopsOnSignal) {
-    const std::string link = std::filesystem::temp_directory_path() / ("procsim-COM-" + std::to_string(::getpid()));
+    const testsupport::TempDir dir("procsim-test-");
+    const std::string link = dir.file("COM");
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t pid = ::fork();
@@ -67,7 +69,8 @@ TEST(Procsim, PrintsItsDeviceAnswersIdentificationAndStopsOnSignal) {
 // Cut, the line leaves its number to whatever pseudo-terminal comes next:
 // the link must not lead a reconnecting program there.
 TEST(Procsim, RemovesItsLinkWhenTheLineIsCut) {
-    const std::string link = std::filesystem::temp_directory_path() / ("procsim-cut-" + std::to_string(::getpid()));
+    const testsupport::TempDir dir("procsim-test-");
+    const std::string link = dir.file("COM");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -95,7 +98,6 @@ TEST(Procsim, RemovesItsLinkWhenTheLineIsCut) {
     const int status = child.stop();
     ASSERT_GE(status, 0) << "procsim did not stop on SIGTERM";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ::unlink(link.c_str());
 }
 
 TEST(Procsim, RefusesBadArguments) {

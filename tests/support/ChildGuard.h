@@ -9,18 +9,15 @@
 
 namespace testsupport {
 
-// A child a test forked (a procsim it talks to), killed and reaped when the
+// A child a test forked (a procsim it talks to), stopped and reaped when the
 // guard goes, however the test ends: a failed assertion returns before the
 // test's own stop, and a child left running keeps its line and its link and
-// outlives the test run.
+// outlives the test run. It gets SIGTERM first, so that procsim removes its
+// link and the folder of its line, and SIGKILL if it has not ended soon.
 class ChildGuard {
 public:
     explicit ChildGuard(pid_t pid) : pid_(pid) {}
-    ~ChildGuard() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        reap(0);
-    }
+    ~ChildGuard() { stop(SIGTERM, 3000); }
     ChildGuard(const ChildGuard&) = delete;
     ChildGuard& operator=(const ChildGuard&) = delete;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TempDir.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -10,7 +12,9 @@ inline void EnsureTestApplication() {
     static int argc = 1;
     static char name[] = "halvane_ui_tests";
     static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    if (QApplication::instance() != nullptr) return;
+    testsupport::UsePrivateXdgRuntimeDir();
+    new QApplication(argc, argv);
 }
 
 // Whether `colour` is painted within `radius` pixels of `p` (anti-aliasing

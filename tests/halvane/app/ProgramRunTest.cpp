@@ -23,6 +23,7 @@
 #include "platform/ScriptedUserPrompt.h"
 #include "platform/qt/UiMessagePump.h"
 #include "tests/halvane/procedures/measurement/SimulatedRoomRun.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,20 +55,10 @@ namespace {
 using halvane::document::CHalvaneDoc;
 
 // A temporary folder for the documents the runs save.
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-run-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TempFolder() : testsupport::TempDir("halvane-run-") {}
+    std::string File(const std::string& name) const { return file(name); }
 };
 
 // Records the result of each job the frame or the start-up runs, and

@@ -16,6 +16,7 @@
 #include "halvane/design/FilterDesign.h"
 #include "halvane/design/FitQuality.h"
 #include "halvane/design/StageMath.h"
+#include "tests/support/TempDir.h"
 
 using namespace halvane::design;
 using namespace halvane::signal;
@@ -37,9 +38,9 @@ std::string Slurp(const std::string& path) {
 }
 
 LabRun Lab(const std::string& args, const std::string& input = "") {
-    // Named after the test: ctest runs the tests of this program side by side.
-    const std::string dir = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string in = dir + "_in.csv", out = dir + "_out.csv", err = dir + "_err.txt";
+    // A folder of its own: ctest runs the tests of this program side by side.
+    const testsupport::TempDir dir("halvane-labfit-");
+    const std::string in = dir.file("in.csv"), out = dir.file("out.csv"), err = dir.file("err.txt");
     std::ofstream(in) << input;
     const std::string command =
         std::string("\"") + HALVANE_LAB + "\" " + args + " < \"" + in + "\" > \"" + out + "\" 2> \"" + err + "\"";
@@ -47,8 +48,8 @@ LabRun Lab(const std::string& args, const std::string& input = "") {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
 
-std::string WriteCurve(const std::string& name, const CCurve& c) {
-    const std::string path = ::testing::TempDir() + name;
+std::string WriteCurve(const testsupport::TempDir& dir, const std::string& name, const CCurve& c) {
+    const std::string path = dir.file(name);
     std::ofstream out(path);
     out << "frequency,dB,phase\n";
     char line[128];
@@ -95,9 +96,10 @@ FilterDesign Parse(const std::string& text, int rate) {
 
 TEST(LabFit, PrintsStagesThatCorrectTheChannelAndConvertsThem) {
     const auto c = fitcorpus::RecoverableCases(48000)[0];
-    const std::string m = WriteCurve("labfit_m.csv", c.measured);
-    const std::string t = WriteCurve("labfit_t.csv", c.target);
-    const std::string points = ::testing::TempDir() + "labfit_points.csv";
+    const testsupport::TempDir dir("halvane-labfit-");
+    const std::string m = WriteCurve(dir, "labfit_m.csv", c.measured);
+    const std::string t = WriteCurve(dir, "labfit_t.csv", c.target);
+    const std::string points = dir.file("labfit_points.csv");
     const LabRun fit = Lab("fit --measured \"" + m + "\" --target \"" + t +
                            "\" --rate 48000 --stages 5 --lower 30 --upper 16000 --points \"" + points + "\"");
     ASSERT_EQ(fit.status, 0) << fit.err;
@@ -125,8 +127,9 @@ TEST(LabFit, PrintsStagesThatCorrectTheChannelAndConvertsThem) {
 
 TEST(LabFit, BadInputIsRefusedWithAReason) {
     const auto c = fitcorpus::RecoverableCases(48000)[0];
-    const std::string m = WriteCurve("labfit_m2.csv", c.measured);
-    const std::string falling = ::testing::TempDir() + "labfit_falling.csv";
+    const testsupport::TempDir dir("halvane-labfit-");
+    const std::string m = WriteCurve(dir, "labfit_m2.csv", c.measured);
+    const std::string falling = dir.file("labfit_falling.csv");
     std::ofstream(falling) << "100,0,0\n50,0,0\n";
     EXPECT_EQ(Lab("fit --measured \"" + m + "\" --target \"" + m + "\" --rate 48000 --stages 5").status, 2);
     EXPECT_EQ(Lab("fit --measured x --target y --rate 48000 --stages 0 --lower 30 --upper 300").status, 2);

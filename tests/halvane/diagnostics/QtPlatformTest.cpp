@@ -10,6 +10,7 @@
 #include "platform/qt/QtProfile.h"
 #include "platform/qt/QtUserPrompt.h"
 #include "platform/qt/UiMessagePump.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -91,7 +92,9 @@ protected:
         static int argc = 1;
         static char name[] = "platform_qt_tests";
         static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = new QApplication(argc, argv);
+        if (QApplication::instance() != nullptr) return;
+        testsupport::UsePrivateXdgRuntimeDir();
+        app_ = new QApplication(argc, argv);
     }
     void SetUp() override {
         platform::uiMessageQueue().discardAll();

@@ -15,6 +15,7 @@
 #include "halvane/document/DocumentViews.h"
 #include "halvane/signal/CCurve.h"
 #include "platform/ScriptedUserPrompt.h"
+#include "tests/support/TempDir.h"
 
 // The fixtures (written by data/make_documents.py with Python's struct) and
 // the fakes the document tests share.
@@ -38,22 +39,11 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
 }
 
 // A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-doc-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::filesystem::path Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : testsupport::TempDir("halvane-doc-") {}
+    std::string File(const std::string& name) const { return file(name); }
+    std::filesystem::path Path() const { return path(); }
 };
 
 // Records the post-load steps in order, with what the document held then.

@@ -18,14 +18,10 @@
 namespace linktest {
 
 // A port map that knows only the COM numbers a test gives it: no device of
-// the machine running the tests is ever opened.
+// the machine running the tests is ever opened (no device folder is
+// searched).
 inline platform::PortMap MapOnly(std::map<int, std::string> ports) {
-    static const std::string emptyDir = [] {
-        char tmpl[] = "/tmp/halvane-link-devXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/nonexistent-dev-dir");
-    }();
-    return platform::PortMap(nullptr, emptyDir, [ports](const std::string& name) -> std::optional<std::string> {
+    return platform::PortMap(nullptr, "", [ports](const std::string& name) -> std::optional<std::string> {
         for (const auto& [n, path] : ports)
             if (name == platform::PortMap::portName(n)) return path;
         return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "LinkFixture.h"
 #include "tests/support/ChildGuard.h"
+#include "tests/support/TempDir.h"
 
 #include <csignal>
 #include <cstdio>
@@ -94,8 +95,8 @@ TEST_F(FindUnitTest, APortHeldByAnotherProgramIsSkipped) {
 // procsim as a person runs it for Halvane: the port finds it through the
 // symbolic link it makes.
 TEST_F(FindUnitTest, FindsProcsimsHalvaneProcessorThroughItsLink) {
-    const std::string link =
-        std::filesystem::temp_directory_path() / ("procsim-halvane-" + std::to_string(::getpid()));
+    const testsupport::TempDir dir("procsim-halvane-");
+    const std::string link = dir.file("COM");
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t pid = ::fork();

@@ -254,12 +254,11 @@ TEST(ModelTable, PrefixesEndInABlankAndNoUnitIsNine) {
 
 TEST_F(UnitsTest, NoProcessorFoundSaysWhichPortsWereTriedAndHowToChooseOne) {
     // COM2 by the variable, COM4 by the stored setting, both standing for
-    // devices that are not there; no serial device is present.
-    char tmpl[] = "/tmp/halvane-no-devXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    // devices that are not there; no serial device is present (no device
+    // folder is searched).
     platform::MemoryProfile profile;
     profile.setString("Ports", "COM4", "/nonexistent/ttyACM0");
-    port().SetPortMap(platform::PortMap(&profile, tmpl, [](const std::string& name) -> std::optional<std::string> {
+    port().SetPortMap(platform::PortMap(&profile, "", [](const std::string& name) -> std::optional<std::string> {
         if (name == "COM2") return std::string("/nonexistent/ttyUSB9");
         return std::nullopt;
     }));
@@ -274,7 +273,6 @@ TEST_F(UnitsTest, NoProcessorFoundSaysWhichPortsWereTriedAndHowToChooseOne) {
               "  COM5 to COM9: no device\n"
               "To choose the port, start the program with the variable COM1 set to the processor's device (for "
               "example COM1=/dev/ttyUSB0), or store the device in the setting Ports/COM1.");
-    ::rmdir(tmpl);
 }
 
 // A port that is there but held by another program, or closed to this user,

@@ -5,6 +5,7 @@
 #include "marnoch/MarnochTexts.h"
 #include "marnoch/ui/CAboutBox.h"
 #include "marnoch/ui/CMarnochDlg.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "marnoch_gui_tests";
     static char* argv[] = {name, nullptr};
+    testsupport::UsePrivateXdgRuntimeDir();  // before the application is made
     static QApplication a(argc, argv);
     return a;
 }

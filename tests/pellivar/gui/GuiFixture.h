@@ -17,6 +17,7 @@
 #include "sim/Simulator.h"
 #include "tests/support/CatchUpClock.h"
 #include "tests/support/PellivarRaw.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,6 +53,7 @@ protected:
             static int argc = 1;
             static char name[] = "pellivar_gui_tests";
             static char* argv[] = {name, nullptr};
+            testsupport::UsePrivateXdgRuntimeDir();
             new QApplication(argc, argv);
             std::setlocale(LC_NUMERIC, "C");
         }

@@ -7,6 +7,7 @@
 
 #include "pellivar/VideoSettingInfo.h"
 #include "platform/SerialLine.h"
+#include "tests/support/TempDir.h"
 #include "pellivar/ui/CChangeBaudRateDlg.h"
 #include "pellivar/ui/CSourcePageView.h"
 #include "pellivar/ui/CSliderPInt.h"
@@ -374,8 +375,8 @@ TEST_F(MainFrame, AGetCutShortByALostLineSaysTheValuesArePartlyOld) {
 
 TEST_F(MainFrame, OpeningOrDroppingADocumentSendsNothing) {
     ASSERT_TRUE(connect());
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("pellivar_gui_open_" + std::to_string(::getpid()) + ".kvx")).string();
+    const testsupport::TempDir dir("pellivar-gui-");
+    const std::string path = dir.file("pellivar_gui_open_" + std::to_string(::getpid()) + ".kvx");
     app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).SetValue(12);
     ASSERT_TRUE(frame_->SaveDocument(path));
     app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).SetValue(50);
@@ -407,7 +408,6 @@ TEST_F(MainFrame, OpeningOrDroppingADocumentSendsNothing) {
     EXPECT_NE(last.text.find("Save changes to pellivar_gui_open_"), std::string::npos);
     ASSERT_TRUE(frame_->OpenDocument(path));
     EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(2).Value(VideoSetting::PictureImageColorHue).Value(), 13);
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace soundtest {
 
@@ -53,9 +51,6 @@ bool CallbackLog::waitFor(std::uint32_t message, std::size_t n, int timeoutMs) c
 
 AlsaFileDevice::AlsaFileDevice(const std::vector<std::int16_t>& take, const std::string& description,
                                const std::string& otherDescription) {
-    char pattern[] = "/tmp/halvane-alsa-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
     {
         std::ofstream raw(dir_ + "/take.raw", std::ios::binary);
         raw.write(reinterpret_cast<const char*>(take.data()), static_cast<std::streamsize>(take.size() * 2));
@@ -79,10 +74,6 @@ AlsaFileDevice::AlsaFileDevice(const std::vector<std::int16_t>& take, const std:
     setenv("ALSA_CONFIG_PATH", (dir_ + "/asoundrc").c_str(), 1);
 }
 
-AlsaFileDevice::~AlsaFileDevice() {
-    unsetenv("ALSA_CONFIG_PATH");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
+AlsaFileDevice::~AlsaFileDevice() { unsetenv("ALSA_CONFIG_PATH"); }
 
 }  // namespace soundtest

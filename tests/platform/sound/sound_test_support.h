@@ -2,6 +2,7 @@
 
 #include "platform/SampleSource.h"
 #include "platform/SoundInput.h"
+#include "tests/support/TempDir.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -65,7 +66,8 @@ public:
     const std::string& dir() const { return dir_; }
 
 private:
-    std::string dir_;
+    testsupport::TempDir tmp_{"halvane-alsa-"};
+    std::string dir_ = tmp_.path().string();
 };
 
 }  // namespace soundtest
