@@ -466,12 +466,11 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
             if (passed <= kImpostorWindow && CouldBeDamaged(items_[*at], line)) impostor = true;
         }
         if (at == order_.end()) return;
+        order_.erase(order_.begin(), at + 1);
         if (impostor) {
-            order_.erase(order_.begin(), at + 1);
             lossSeen_ = true;
             return;
         }
-        order_.erase(order_.begin(), at + 1);
         const bool differs = e.Retrieved() ? std::any_of(e.heard.begin(), e.heard.end(),
                                                          [&](const std::string& h) { return !SameText(e.item, h, text); })
                                            : !SameText(e.item, e.item.expected, text);
@@ -578,12 +577,11 @@ std::string ReadBack::Report() const {
 }
 
 std::size_t ReadBack::Unread() const {
-    return static_cast<std::size_t>(
-        std::count_if(items_.begin(), items_.end(), [](const Entry& e) { return e.Open() && !e.AboutASend(); }));
+    return static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), [](const Entry& e) { return e.Unread(); }));
 }
 
 std::string ReadBack::Unanswered() const {
-    return Lines([](const Entry& e) { return !e.AboutASend(); },
+    return Lines([](const Entry& e) { return e.Unread(); },
                  [this](const Entry& e) { return Answers(e, NeedAlike()); });
 }
 

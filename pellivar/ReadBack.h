@@ -181,7 +181,7 @@ public:
     // Values only retrieved (nothing sent for them) that are not confirmed;
     // whether value i is one.
     std::size_t Unread() const;
-    bool Unread(std::size_t i) const { return i < items_.size() && items_[i].Open() && !items_[i].AboutASend(); }
+    bool Unread(std::size_t i) const { return i < items_.size() && items_[i].Unread(); }
     // Those values, one line each ("\n<name>: no reply", or the answers
     // that did not agree), the first kNamesShown of them.
     std::string Unanswered() const;
@@ -214,6 +214,7 @@ private:
         bool Retrieved() const { return kind == Kind::Retrieved; }
         // A send concerns it: sent, put back, or reached by a send.
         bool AboutASend() const { return !Retrieved() || reached; }
+        bool Unread() const { return Open() && !AboutASend(); }
     };
     // An item of the query, named, with its reply key; one of a curve's slot.
     static Item NewItem(std::string name, const std::string& query);

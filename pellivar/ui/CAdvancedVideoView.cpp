@@ -66,9 +66,6 @@ void CAdvancedVideoView::Exchange(bool upload) {
     if (!upload) return Retrieve(doResolution, doGamma, selection);
     CCustomOutputRez* resolutionPage = frame_.ResolutionView();
     CGammaCurveView* gammaPage = frame_.GammaView();
-    // The upload decides the curves it sends: an edit's read-back of them
-    // takes nothing from here on.
-    if (doGamma) app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
     bool queued = false;
     CheckedSendOutcome outcome;
     const bool arrived = RunBatch(
@@ -93,6 +90,9 @@ void CAdvancedVideoView::Exchange(bool upload) {
         ShowErrorBox(kUploadFailedText);
         return;
     }
+    // The upload decides the curves it sent: an edit's read-back of them
+    // (judged only once its dialogs are gone) takes nothing from here on.
+    if (doGamma) app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
     CheckUpload(arrived, outcome, doResolution, doGamma, selection);
 }
 
@@ -104,7 +104,6 @@ void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection
         ShowErrorBox(kRetrieveFailedText);
         return;
     }
-    if (doGamma) app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
     ReadBack check(app_.Link());
     if (doResolution) {
         resolutionPage->OnInitialUpdate();
@@ -117,8 +116,13 @@ void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection
             return;
         }
     }
-    // The check asks a damaged reply again: the gamma page warns of one once.
-    if (doGamma) gammaPage->Exchange().CheckBegins();
+    // The Retrieve decides the curves: an edit's read-back of them takes
+    // nothing from here on. Its check asks a damaged reply again: the gamma
+    // page warns of one once.
+    if (doGamma) {
+        app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
+        gammaPage->Exchange().CheckBegins();
+    }
     const CheckedSendOutcome outcome = CheckWithTheUnit(app_, &frame_, check, QString(), "Please wait.... Asking again....",
                                                         kRetrievePause, kRetrievePause);
     // A curve is taken whole, once every point of it is confirmed; else
