@@ -37,6 +37,9 @@ int readHex(const std::string& line, std::size_t at, std::size_t width) {
 
 bool validCurve(int curve) { return curve >= 0 && curve < GammaCurveExchange::kCurves; }
 
+// The point of a confirmed slot's reply line ("fI" c ii xxx yyy).
+CGammaPoint pointOfReply(const std::string& line) { return CGammaPoint{readHex(line, 5, 3), readHex(line, 8, 3)}; }
+
 }  // namespace
 
 GammaCurveExchange::GammaCurveExchange(std::array<CGammaList, kCurves>& curves, UnitLink* link,
@@ -104,20 +107,25 @@ bool GammaCurveExchange::RequestCurve(ReadBack& check, int curve) {
     return true;
 }
 
+GammaCurveExchange::RetrievedEnd GammaCurveExchange::EndOfRetrieved(int curve) const {
+    const auto& slots = retrieved_[static_cast<std::size_t>(curve)];
+    RetrievedEnd r{0, true};
+    for (; r.end < slots.size(); ++r.end) {
+        if (slots[r.end].empty()) r.whole = false;
+        else if (!pointOfReply(slots[r.end]).InRange()) break;
+    }
+    return r;
+}
+
+bool GammaCurveExchange::RetrievedWhole(int curve) const { return validCurve(curve) && EndOfRetrieved(curve).whole; }
+
 // Only a whole curve is taken: a curve built from the confirmed points and
 // the page's own where one is missing may be no curve at all (x out of
 // order), which would replace it by the linear one.
 bool GammaCurveExchange::TakeRetrieved(int curve, std::string* kept) {
     if (!validCurve(curve) || (edited_ && edited_(curve))) return false;
     const auto& slots = retrieved_[static_cast<std::size_t>(curve)];
-    const auto pointOf = [](const std::string& line) { return CGammaPoint{readHex(line, 5, 3), readHex(line, 8, 3)}; };
-    // The unit's end of the curve: its first slot confirmed past the end.
-    std::size_t end = 0;
-    bool whole = true;
-    for (; end < slots.size(); ++end) {
-        if (slots[end].empty()) whole = false;
-        else if (!pointOf(slots[end]).InRange()) break;
-    }
+    const auto [end, whole] = EndOfRetrieved(curve);
     if (whole) {
         for (std::size_t i = 0; i < std::min(end + 1, slots.size()); ++i) OnGammaReply(slots[i]);
         return true;
@@ -137,9 +145,9 @@ bool GammaCurveExchange::TakeRetrieved(int curve, std::string* kept) {
         } else if (slots[i].empty()) {
             continue;  // not confirmed: the check names it
         } else if (page == nullptr) {
-            line = name + "the unit holds " + shown(pointOf(slots[i])) + ", the page has no such point";
-        } else if (!(*page == pointOf(slots[i]))) {
-            line = name + "the unit holds " + shown(pointOf(slots[i])) + ", the page keeps " + shown(*page);
+            line = name + "the unit holds " + shown(pointOfReply(slots[i])) + ", the page has no such point";
+        } else if (!(*page == pointOfReply(slots[i]))) {
+            line = name + "the unit holds " + shown(pointOfReply(slots[i])) + ", the page keeps " + shown(*page);
         }
         if (line.empty()) continue;
         lines += line;

@@ -104,6 +104,9 @@ public:
     // when there is no such point. While an edit of the curve is read back
     // nothing is taken: that read-back decides what the page shows.
     bool TakeRetrieved(int curve, std::string* kept = nullptr);
+    // Every point of the curve up to the unit's end of it was confirmed:
+    // TakeRetrieved would take it, were no edit of it read back.
+    bool RetrievedWhole(int curve) const;
 
     // A check that asks the unit for gamma replies is running (a Retrieve,
     // an edit round's read-back or retrieval). It asks a damaged line again
@@ -129,6 +132,13 @@ private:
     struct Parsed {
         int curve, index, x, y;
     };
+    // The unit's end of a retrieved curve (its first slot confirmed past the
+    // end, or kSlots), and whether every slot before it was confirmed.
+    struct RetrievedEnd {
+        std::size_t end;
+        bool whole;
+    };
+    RetrievedEnd EndOfRetrieved(int curve) const;
     // The messages of a reply line, and what it says; Echo or Unparsable
     // for a line that says nothing, else Updated.
     Reply Read(const std::string& line, Parsed* out);

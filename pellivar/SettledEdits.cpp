@@ -23,7 +23,7 @@ bool SettledEdits::CurveEdited(int curve) const {
     for (const auto& [k, p] : pending_)
         if (p.kind == Kind::Edit && p.curve == curve) return true;
     return std::any_of(checked_.begin(), checked_.end(),
-                       [&](const Checked& c) { return c.kind == Kind::Edit && c.curve == curve && !c.replaced; });
+                       [&](const Checked& c) { return c.kind == Kind::Edit && c.curve == curve && !c.handedOver; });
 }
 
 void SettledEdits::Edited(const std::string& key, Adder add, int curve, const std::string& send,
@@ -85,6 +85,12 @@ void SettledEdits::ValueReported(SubscribedInt& value, std::string name, const s
     const std::string replyKey = value.Command().ReplyKey();
     const std::string key = "value " + replyKey;
     if (replyKey.empty() || line.rfind(replyKey, 0) != 0) return;
+    if (openedAfter_) {
+        // Once a query asked since the opening is answered, or none is
+        // awaited, no reply to one asked before can come.
+        if (communicator_.QueriesAwaitingReply() > 0 && communicator_.AnsweredThrough() <= *openedAfter_) return;
+        openedAfter_.reset();
+    }
     // The unit's value may have changed since the round's answers.
     if (check_ && check_->Follows(replyKey)) {
         if (check_->Reported(replyKey) > 0) {
@@ -114,9 +120,18 @@ void SettledEdits::CurvesReplaced(const std::vector<int>& curves) {
     std::erase_if(pending_, [&](const auto& p) { return p.second.curve >= 0 && among(p.second.curve); });
     for (Checked& c : checked_) {
         if (c.curve < 0 || !among(c.curve)) continue;
-        c.replaced = true;
+        c.handedOver = true;
         for (std::size_t i = c.first; i < c.last; ++i) check_->Withdraw(i);
     }
+}
+
+void SettledEdits::DocumentOpened() {
+    pending_.clear();
+    if (check_) {
+        for (Checked& c : checked_) c.handedOver = true;
+        for (std::size_t i = 0; i < check_->size(); ++i) check_->Withdraw(i);
+    }
+    openedAfter_ = communicator_.CommandsQueued();
 }
 
 // What the report said is what the page shows and the unit was confirmed to hold.
@@ -134,6 +149,7 @@ bool SettledEdits::Superseded(const std::string& key) const {
 }
 
 std::string SettledEdits::Poll() {
+    if (exchanges_ > 0) return {};
     if (!communicator_.GetPort().IsConnected()) {
         pending_.clear();
         if (check_) EndRound(false);
@@ -241,7 +257,7 @@ std::string SettledEdits::EndRound(bool request) {
     std::vector<int> retrieve;
     std::string kept;
     for (const Checked& c : checked_) {
-        if (c.replaced) continue;
+        if (c.handedOver) continue;
         if (c.kind == Kind::Retrieval) {
             if (curves_ != nullptr && !Superseded(c.key)) curves_->TakeRetrieved(c.curve, &kept);
             continue;

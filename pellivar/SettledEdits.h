@@ -35,6 +35,12 @@ class CTessikCommunicator;
 // own, as "Retrieve" does. A thing edited again while its read-back runs is
 // not sent again with its old value: the newer edit is checked in its own
 // turn.
+//
+// A check belongs to the document and the exchange it began on: a document
+// opened in place of it ends what waits and withdraws the round in flight
+// (DocumentOpened), and a bulk exchange that has taken a curve over ends
+// that curve's checks (CurvesReplaced). Neither tells the pages anything
+// more: what was read for one document never reaches another.
 class SettledEdits {
 public:
     // Heads a report of values sent that the unit does not hold.
@@ -82,16 +88,39 @@ public:
     // as the unit holds it, not sent again.
     void ValueReported(SubscribedInt& value, std::string name, const std::string& line);
 
-    // A bulk exchange sends or reads these curves whole (Advanced Upload,
-    // Retrieve): what the edits still had to read back or retrieve of them
-    // is left to it, so an answer heard before it cannot put an older curve
-    // back on the page.
+    // A bulk exchange has taken these curves over (an Advanced Upload that
+    // queued them, a Retrieve that read them whole): what the edits still
+    // had to read back or retrieve of them is left to it, so an answer heard
+    // before it cannot put an older curve back on the page.
     void CurvesReplaced(const std::vector<int>& curves);
+
+    // Another document was opened in the one the pages show: the edits and
+    // reports waiting are dropped and the round in flight is withdrawn (its
+    // replies still come, and change nothing). A line heard while queries
+    // asked before the opening may still be answered may be a damaged reply
+    // of one of them, not the unit's report: it asks nothing.
+    void DocumentOpened();
 
     // The gamma page's exchange (null while there is none).
     void SetCurveExchange(GammaCurveExchange* exchange);
     // An edit of the curve waits or is being read back.
     bool CurveEdited(int curve) const;
+
+    // A bulk exchange (Get, Load, Advanced Upload, Retrieve) runs, from its
+    // first dialog to its last box: the edits' rounds are neither judged nor
+    // sent meanwhile, also in the moments between its dialogs, so a round
+    // begun before it is judged only once the exchange has said which curves
+    // it took over. Exchanges that overlap count.
+    class ExchangeRuns {
+    public:
+        explicit ExchangeRuns(SettledEdits& edits) : edits_(edits) { ++edits_.exchanges_; }
+        ~ExchangeRuns() { --edits_.exchanges_; }
+        ExchangeRuns(const ExchangeRuns&) = delete;
+        ExchangeRuns& operator=(const ExchangeRuns&) = delete;
+
+    private:
+        SettledEdits& edits_;
+    };
 
     // Something waits to settle or is being read back.
     bool Busy() const { return !pending_.empty() || check_ != nullptr; }
@@ -102,7 +131,8 @@ public:
     // One step: reads back what has settled, judges a round whose replies
     // are in, sends again what differs. Returns the report of a batch that
     // ended with values the unit does not hold, else nothing. Without a
-    // connected unit nothing was sent: what waits is dropped.
+    // connected unit nothing was sent: what waits is dropped. While a bulk
+    // exchange runs it does nothing.
     std::string Poll();
 
 private:
@@ -133,7 +163,9 @@ private:
         Kind kind;
         int curve;  // -1 for a value
         std::size_t first, last;
-        bool replaced = false;  // a bulk exchange took the curve over
+        // It no longer belongs to what the pages show: a bulk exchange took
+        // the curve over, or another document was opened.
+        bool handedOver = false;
     };
 
     void Edited(const std::string& key, Adder add, int curve = -1, const std::string& send = {},
@@ -167,6 +199,10 @@ private:
     std::vector<Checked> checked_;
     std::uint64_t lastQuery_ = 0;  // the communicator's number of the round's last query
     bool answered_ = false;  // the last query was answered at the step before
+    // The communicator's number of the last command queued before a
+    // document was opened, while a reply to one of them may still come.
+    std::optional<std::uint64_t> openedAfter_;
+    int exchanges_ = 0;  // bulk exchanges running
 };
 
 }  // namespace pellivar

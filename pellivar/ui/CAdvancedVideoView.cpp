@@ -56,6 +56,8 @@ void CAdvancedVideoView::Exchange(bool upload) {
         ShowErrorBox(CTreeBar::kNotPoweredText);
         return;
     }
+    // The edits' rounds wait until the exchange and its boxes are done.
+    const SettledEdits::ExchangeRuns running(app_.Edits());
     const bool doResolution = resolution_->isChecked();
     const bool doGamma = gamma_->isChecked();
     if (!doResolution && !doGamma) {
@@ -116,20 +118,21 @@ void CAdvancedVideoView::Retrieve(bool doResolution, bool doGamma, int selection
             return;
         }
     }
-    // The Retrieve decides the curves: an edit's read-back of them takes
-    // nothing from here on. Its check asks a damaged reply again: the gamma
-    // page warns of one once.
-    if (doGamma) {
-        app_.Edits().CurvesReplaced(GammaCurveExchange::CurvesOf(selection));
-        gammaPage->Exchange().CheckBegins();
-    }
+    // Its check asks a damaged reply again: the gamma page warns of one once.
+    if (doGamma) gammaPage->Exchange().CheckBegins();
     const CheckedSendOutcome outcome = CheckWithTheUnit(app_, &frame_, check, QString(), "Please wait.... Asking again....",
                                                         kRetrievePause, kRetrievePause);
     // A curve is taken whole, once every point of it is confirmed; else
-    // what the page keeps is named with what the unit did not confirm.
+    // what the page keeps is named with what the unit did not confirm. Only
+    // a curve the Retrieve has whole is taken over from an edit's read-back:
+    // of one stopped or left unconfirmed, that read-back goes on and
+    // decides what the page shows.
     std::string kept;
     if (doGamma) {
-        for (const int c : GammaCurveExchange::CurvesOf(selection)) gammaPage->Exchange().TakeRetrieved(c, &kept);
+        for (const int c : GammaCurveExchange::CurvesOf(selection)) {
+            if (gammaPage->Exchange().RetrievedWhole(c)) app_.Edits().CurvesReplaced({c});
+            gammaPage->Exchange().TakeRetrieved(c, &kept);
+        }
         gammaPage->Exchange().CheckEnds();
     }
     if (!outcome.lost && !outcome.aborted && check.Outstanding() > 0)

@@ -243,6 +243,9 @@ bool CMainFrame::OpenDocument(const std::string& path) {
         ok = app_.GetCurrentDoc().OnOpenDocument(path);
     }
     if (ok) {
+        // What the edits' read-back and the unit's reports were reading
+        // belongs to the document shown before: the file's values stay.
+        app_.Edits().DocumentOpened();
         path_ = path;
         app_.GetCurrentDoc().SetModifiedFlag(false);
         if (platform::Profile* p = app_.Profile()) p->addRecentFile(path, CPellivarApp::kRecentFiles);

@@ -191,6 +191,8 @@ void CTreeBar::OnGet() {
         ShowErrorBox(kNotPoweredText);
         return;
     }
+    // The edits' rounds wait until the exchange and its boxes are done.
+    const SettledEdits::ExchangeRuns running(app_.Edits());
     CPellivarDoc& doc = app_.GetCurrentDoc();
     ReadBack check(app_.Link());
     for (int s = 0; s < CPellivarDoc::kSources; ++s)
@@ -213,6 +215,8 @@ void CTreeBar::OnLoad() {
         ShowErrorBox(kNotPoweredText);
         return;
     }
+    // The edits' rounds wait until the exchange and its boxes are done.
+    const SettledEdits::ExchangeRuns running(app_.Edits());
     // What is sent is what the document holds now; the read-back's replies
     // pass through the values, which get the document's back at the end.
     CPellivarDoc& doc = app_.GetCurrentDoc();

@@ -337,6 +337,48 @@ TEST_P(LossyGet, OverLostReplyBytesShowsOnlyWhatTheUnitHolds) {
 
 INSTANTIATE_TEST_SUITE_P(ReplyLoss100, LossyGet, ::testing::ValuesIn(seedsOr("PELLIVAR_GET_SEEDS", {2, 14, 24, 66})));
 
+// A document opened as soon as a Get over a line losing bytes both ways
+// has ended shows its file's values: nothing the program still reads of the
+// unit for the document shown before (Get's damaged replies, heard as the
+// unit's reports, are asked after it) reaches the one opened.
+class GetThenOpen : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(GetThenOpen, TheOpenedDocumentShowsItsFilesValues) {
+    ASSERT_TRUE(connect());
+    const testsupport::TempDir dir("pellivar-open-");
+    const std::string file = dir.file("defaults.kvx");
+    ASSERT_TRUE(app_->GetCurrentDoc().OnSaveDocument(file));
+    std::vector<int> held;  // by the file
+    for (int s = 0; s < CPellivarDoc::kSources; ++s)
+        for (std::size_t i = 0; i < kVideoSettingCount; ++i)
+            held.push_back(app_->GetCurrentDoc().GetSourceSettings(s).Value(static_cast<VideoSetting>(i)).Value());
+    unitOneOffTheDefaults();
+    sim::FaultKnobs k;
+    k.dropOneIn = 100;
+    k.dropSeed = GetParam();
+    k.replyDropOneIn = 100;
+    k.replyDropSeed = GetParam();
+    sim_->setFaults(k);
+    closeModalsAfter(120000);
+    frame_->TreeBar()->OnGet();
+    ASSERT_TRUE(frame_->OpenDocument(file));
+    settle();
+    std::vector<std::string> replaced;
+    std::size_t n = 0;
+    for (int s = 0; s < CPellivarDoc::kSources; ++s)
+        for (std::size_t i = 0; i < kVideoSettingCount; ++i, ++n) {
+            const int shown = app_->GetCurrentDoc().GetSourceSettings(s).Value(static_cast<VideoSetting>(i)).Value();
+            if (shown != held[n])
+                replaced.push_back(SettingName(s, static_cast<VideoSetting>(i)) + " " + std::to_string(shown) +
+                                   " (the file holds " + std::to_string(held[n]) + ")");
+        }
+    RecordProperty("values_replaced", static_cast<int>(replaced.size()));
+    EXPECT_TRUE(replaced.empty()) << replaced.size() << " of 612, first: " << replaced.front();
+    expectLossLanded();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays100, GetThenOpen, ::testing::ValuesIn(seedsOr("PELLIVAR_OPEN_SEEDS", {1, 2, 3})));
+
 // Values typed one after another into CD's Zoom Size, and gamma points moved
 // and added, each left to settle: the unit ends holding what the page
 // shows, or a box names the setting.
@@ -607,8 +649,10 @@ TEST_F(LossyEdits, AReportedValueThatCannotBeReadBackIsNotCalledSent) {
 
 // An edit of a curve the unit does not take ends its round with the unit's
 // curve retrieved. An Advanced Upload of that curve while the retrieval's
-// answers are in but not yet judged decides the curve: the page is not
-// given the curve the unit held before the upload.
+// answers are coming in decides the curve: the page is not given the curve
+// the unit held before the upload. The retrieval's round cannot be judged
+// before the upload: the program still awaits its last answers, which the
+// unit hands over only once the upload's dialog is up.
 TEST_F(LossyEdits, AnUploadOfACurveBeingRetrievedAfterAnEditDecidesIt) {
     ASSERT_TRUE(connect());
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 2));
@@ -644,20 +688,68 @@ TEST_F(LossyEdits, AnUploadOfACurveBeingRetrievedAfterAnEditDecidesIt) {
         return sim_->log().count("fI?01d") > 0;
     };
     ASSERT_TRUE(waitFor([&] { return release(false); }, 30000));
-    frame_->setEnabled(false);  // the round is judged only after the upload
-    release(true);
-    ASSERT_TRUE(linesDelivered());
     dialect([](sim::PellivarDialect& d) { d.knobs().refuseSetsOf.clear(); });
-    frame_->setEnabled(true);
+    bool released = false;
+    QTimer releaser;
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (released || QApplication::activeModalWidget() == nullptr) return;
+        release(true);
+        released = true;
+    });
+    releaser.start(1);
     CAdvancedVideoView* page = frame_->AdvancedView();
     page->GammaCheck()->setChecked(true);
     page->CurveList()->setCurrentIndex(1);  // "Custom #1"
     closeModalsAfter(60000);
     page->OnUpload();
+    releaser.stop();
+    ASSERT_TRUE(released);
     settle();
     EXPECT_EQ(curvesNotAsTheUnit(), std::vector<std::string>{});
     EXPECT_EQ(curve.GetAt(1)->y, dialect([](sim::PellivarDialect& d) { return d.curvePoint(0, 1).y; }));
     EXPECT_EQ(curve.GetAt(3)->y, pageY3) << "the page took the curve the unit held before the upload";
+}
+
+// An edit of a curve that the unit does not take waits on its read-back when
+// the person starts a Retrieve or an Upload of that curve and stops it at
+// once: the page ends as the unit holds the curve, or a box names every
+// point it shows otherwise.
+TEST_F(LossyEdits, AStoppedExchangeOfAnEditedCurveLeavesNoPointSilentlyWrong) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 2));
+    CGammaList& curve = app_->GetCurrentDoc().GetGammaLists()[0];
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->GammaCheck()->setChecked(true);
+    page->CurveList()->setCurrentIndex(1);  // "Custom #1"
+    for (const bool retrieve : {true, false}) {
+        SCOPED_TRACE(retrieve ? "Retrieve" : "Upload");
+        dialect([&](sim::PellivarDialect& d) {
+            std::vector<sim::PellivarDialect::Point> unit;
+            for (int i = 0; i < curve.GetCount(); ++i) unit.push_back({curve.GetAt(i)->x, curve.GetAt(i)->y});
+            unit[3].y += 50;
+            d.setCurve(0, unit);
+            d.knobs().refuseSetsOf = "fI";
+        });
+        const std::size_t boxes = asks().size();
+        const std::size_t asked = sim_->log().count("fI?005");
+        curve.GetAt(1)->y += 9;
+        emit frame_->GammaView()->Graph()->activePointChanged(1);
+        // The Retrieve is stopped once it has asked a few points, the
+        // Upload as soon as its dialog is up.
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog != nullptr && (!retrieve || sim_->log().count("fI?005") > asked)) dialog->close();
+        });
+        stopper.start(1);
+        retrieve ? page->OnRetrieve() : page->OnUpload();
+        stopper.stop();
+        settle();
+        std::vector<std::string> silent;
+        for (const std::string& point : curvesNotAsTheUnit())
+            if (!namedSince(boxes, "\n" + point + ":")) silent.push_back(point);
+        EXPECT_TRUE(silent.empty()) << silent.size() << " silently wrong, first: " << silent.front();
+    }
 }
 
 // Advanced Upload of 720p60 alone over a line losing a byte in 100 both
