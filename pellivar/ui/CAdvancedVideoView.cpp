@@ -172,8 +172,8 @@ void CAdvancedVideoView::CheckUpload(bool sent, CheckedSendOutcome outcome, bool
     // halves, sent as commands, are told here.
     for (std::size_t i = 0; i < check.size(); ++i) {
         const std::string& key = check.item(i).key;
-        if (check.state(i) == ReadBack::State::Confirmed && (key == OutputTiming::kHighKey || key == OutputTiming::kLowKey))
-            res.TakeUnitHalf(key + check.got(i));
+        const bool half = key == OutputTiming::kHighKey || key == OutputTiming::kLowKey;
+        if (half && check.state(i) == ReadBack::State::Confirmed) res.TakeUnitHalf(key + check.got(i));
     }
     for (const auto& [value, was] : kept) value->SetValue(was);
     res.SetPixelRate(pixelRate);

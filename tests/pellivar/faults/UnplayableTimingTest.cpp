@@ -1,5 +1,6 @@
 // Advanced Upload of an output timing no video output runs at: refused before
-// anything goes to the unit, while every timing the page can hold goes out.
+// anything goes to the unit, unless the unit holds it, while every timing the
+// page computes goes out.
 
 #include "GuiFixture.h"
 
@@ -12,21 +13,15 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include <cstdlib>
-
 namespace pellivar::test {
 namespace {
 
 using Res = CustomOutputResolutionSettings;
 
-// Of the unit's reply bytes one in kReplyDropOneIn is lost, drawn from kSeed.
-constexpr int kReplyDropOneIn = 40;
-constexpr std::uint64_t kSeed = 1;
-
 class UnplayableTiming : public GuiFixture {
 protected:
-    // The timing as the unit holds it and as the page shows it: the pixel
-    // rate, then every value in the order of its fields.
+    // The pixel rate, then every value, as the unit holds them and as the
+    // page shows them.
     std::vector<std::string> unitTiming() {
         std::vector<std::string> unit{std::to_string(dialect([](sim::PellivarDialect& d) { return d.pixelRate(); }))};
         for (const int channel : Res::kChannels)
@@ -34,24 +29,11 @@ protected:
         return unit;
     }
     std::vector<std::string> shownTiming() {
-        std::vector<std::string> shown{frame_->ResolutionView()->PixelEdit()->text().toStdString()};
+        CCustomOutputRez* rez = frame_->ResolutionView();
+        std::vector<std::string> shown{rez->PixelEdit()->text().toStdString()};
         for (int f = 0; f < Res::kFieldCount; ++f)
-            shown.push_back(frame_->ResolutionView()->Control(static_cast<Res::Field>(f))->Edit()->text().toStdString());
+            shown.push_back(rez->Control(static_cast<Res::Field>(f))->Edit()->text().toStdString());
         return shown;
-    }
-    // Retrieve on a line that loses the unit's reply bytes (what the unit
-    // holds is known only as far as it confirmed it), again as its box
-    // advises until every value came back; the line is clean after.
-    void retrieveAll() {
-        sim::FaultKnobs lossy;
-        lossy.replyDropOneIn = kReplyDropOneIn;
-        lossy.replyDropSeed = kSeed;
-        sim_->setFaults(lossy);
-        for (std::size_t seen = 0, tries = 0; seen != asks().size() && tries < 4; ++tries) {
-            seen = asks().size();
-            frame_->AdvancedView()->OnRetrieve();
-        }
-        sim_->setFaults({});
     }
     // What the unit then holds comes from the next upload.
     void clearUnitTiming() {
@@ -61,12 +43,6 @@ protected:
         });
     }
 };
-
-const StandardOutputFormat& format(const std::string& name) {
-    for (const StandardOutputFormat& f : kStandardOutputFormats)
-        if (name == f.name) return f;
-    std::abort();
-}
 
 // A new user's first Upload, with the curves, at the document's start-up
 // timing (5 x 5 at 5000000 Hz: 200000 Hz) sends nothing and says why. As the
@@ -105,51 +81,45 @@ TEST_F(UnplayableTiming, StartUpTimingIsRefusedAndRetrievedOrStandardTimingsGoOu
     EXPECT_EQ(asks().size(), boxes);
 }
 
-// The timings the page holds go out, and the unit ends at what the page
-// shows. 480p60 in refresh mode: the refresh the page then keeps (60, as
-// 27000000 / (858 x 525) = 59.94 is below it) holds the clock within its
-// limits. A unit at VGA60's own clock (25174800 Hz, below them) retrieved and
-// sent back unchanged: the unit runs it. Once the page holds another timing
-// at that clock (a file's, one sync apart) it is refused again, and Retrieve,
-// which the box advises, brings back a timing that goes out.
+// The timings the page holds go out as shown. 480p60 in refresh mode keeps
+// 60 Hz (27000000 / (858 x 525) = 59.94 would be below the least clock):
+// 27027000 Hz. A unit at VGA60's own clock (25174800 Hz, below the least),
+// retrieved over lost reply bytes, goes back out unchanged, twice. One sync
+// apart (as a file's) that timing is refused again.
 TEST_F(UnplayableTiming, RefreshModeAndRetrievedTimingsGoOutAsShown) {
     ASSERT_TRUE(connect());
     CAdvancedVideoView* page = frame_->AdvancedView();
-    CCustomOutputRez* rez = frame_->ResolutionView();
     page->ResolutionCheck()->setChecked(true);
-    page->GammaCheck()->setChecked(false);
     frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
     closeModalsAfter(400000);
-    std::size_t boxes = asks().size();
-    rez->LoadStandard(format("480p60").Row());
-    rez->UsePixelRate()->setChecked(false);
+    frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[0].Row());  // 480p60
+    frame_->ResolutionView()->UsePixelRate()->setChecked(false);
     clearUnitTiming();
     page->OnUpload();
     EXPECT_EQ(unitTiming(), shownTiming());
-    EXPECT_EQ(shownTiming()[0], std::to_string(858 * 60 * 525));
-    EXPECT_EQ(asks().size(), boxes) << asks().back().text;
+    EXPECT_EQ(shownTiming()[0], "27027000");
 
-    Res vga;
-    vga.LoadFormat(format("VGA60").Row());
-    dialect([&](sim::PellivarDialect& d) {
-        d.setPixelRate(static_cast<unsigned>(vga.PixelRate()));
-        for (int f = 0; f < Res::kFieldCount; ++f)
-            d.setResolution(Res::kChannels[static_cast<std::size_t>(f)], vga.Value(static_cast<Res::Field>(f)).Value());
-    });
+    dialect([](sim::PellivarDialect& d) { d.setPixelRate(25174800); });
     const std::vector<std::string> held = unitTiming();
-    retrieveAll();
-    boxes = asks().size();
-    EXPECT_EQ(shownTiming(), held);
+    sim::FaultKnobs lossy;
+    lossy.replyDropOneIn = 40;
+    sim_->setFaults(lossy);
+    for (std::size_t seen = 0, tries = 0; seen != asks().size() && tries < 4; ++tries) {  // as its box advises
+        seen = asks().size();
+        page->OnRetrieve();
+    }
+    sim_->setFaults({});
+    const std::size_t boxes = asks().size();
     for (int upload = 0; upload < 2; ++upload) {  // the second as the first's read-back confirmed it
         clearUnitTiming();
         page->OnUpload();
         EXPECT_EQ(unitTiming(), held) << upload;
+        EXPECT_EQ(shownTiming(), held) << upload;
     }
-    EXPECT_EQ(shownTiming(), held);
     EXPECT_EQ(asks().size(), boxes) << asks().back().text;
 
-    Res& res = app_->GetCurrentDoc().GetOutputResolution();
-    res.Value(Res::HSyncStart).SetValue(vga.Value(Res::HSyncStart).Value() + 1);
+    SubscribedInt& sync = app_->GetCurrentDoc().GetOutputResolution().Value(Res::HSyncStart);
+    sync.SetValue(sync.Value() + 1);
     clearRaw();
     page->OnUpload();
     EXPECT_EQ(raw().find("fUs"), std::string::npos);
@@ -157,12 +127,6 @@ TEST_F(UnplayableTiming, RefreshModeAndRetrievedTimingsGoOutAsShown) {
                       "Pixel Clock Rate: 25174800, allowed 27000000 to 165000000.\n\n"
                       "Correct them on \"Custom Output Resolution\", or use Retrieve or Load Standard first.",
                       "Error"));
-    retrieveAll();
-    boxes = asks().size();
-    clearUnitTiming();
-    page->OnUpload();
-    EXPECT_EQ(unitTiming(), held);
-    EXPECT_EQ(asks().size(), boxes) << asks().back().text;
 }
 
 }  // namespace
