@@ -79,8 +79,7 @@ void CPellivarDoc::QueryAllSources() {
 void CPellivarDoc::ForgetUnitValues() {
     for (auto& s : sources_)
         for (std::size_t i = 0; i < kVideoSettingCount; ++i) s->Value(static_cast<VideoSetting>(i)).ForgetUnitValue();
-    for (int f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f)
-        resolution_.Value(static_cast<CustomOutputResolutionSettings::Field>(f)).ForgetUnitValue();
+    resolution_.ForgetUnitValues();
 }
 
 CPellivarDoc::Found CPellivarDoc::FindByReply(const std::string& line) {

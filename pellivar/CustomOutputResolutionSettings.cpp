@@ -1,5 +1,6 @@
 #include "pellivar/CustomOutputResolutionSettings.h"
 
+#include "pellivar/OutputTiming.h"
 #include "pellivar/TiXmlINT.h"
 
 namespace pellivar {
@@ -26,6 +27,30 @@ void CustomOutputResolutionSettings::LoadFormat(const std::array<int, 13>& row) 
     Value(BlankF1Size).SetValue(row[9]);
     Value(OffsetF1F2).SetValue(row[11]);
     pixelRate_ = row[12];
+}
+
+std::optional<std::int64_t> CustomOutputResolutionSettings::UnitPixelRate() const {
+    if (!unitHigh_ || !unitLow_) return std::nullopt;
+    return static_cast<std::int64_t>((*unitHigh_ << 16) | *unitLow_);
+}
+
+void CustomOutputResolutionSettings::TakeUnitHalf(const std::string& line) {
+    std::int64_t half = 0;
+    if (!OutputTiming::ApplyHalfReply(line, half)) return;
+    if (line.rfind(OutputTiming::kHighKey, 0) == 0) unitHigh_ = static_cast<unsigned>(half >> 16);
+    else unitLow_ = static_cast<unsigned>(half);
+}
+
+void CustomOutputResolutionSettings::ForgetUnitValues() {
+    for (auto& v : values_) v->ForgetUnitValue();
+    unitHigh_.reset();
+    unitLow_.reset();
+}
+
+bool CustomOutputResolutionSettings::AsTheUnitHolds() const {
+    for (const auto& v : values_)
+        if (v->UnitValue() != v->Value()) return false;
+    return UnitPixelRate() == std::optional<std::int64_t>(pixelRate_);
 }
 
 void CustomOutputResolutionSettings::SubscribeReplies() {

@@ -5,7 +5,10 @@
 #include "pellivar/UnitLink.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace pellivar {
 
@@ -57,6 +60,20 @@ public:
     // row's own, unused here). Values are set directly, without notification.
     void LoadFormat(const std::array<int, 13>& row);
 
+    // What the unit was last confirmed to hold of the pixel rate, as
+    // SubscribedInt::UnitValue of a value: known once both halves are,
+    // unknown again from a send that may change it.
+    std::optional<std::int64_t> UnitPixelRate() const;
+    // A reply with one half of the pixel rate ("fUe046c"), confirmed by the
+    // unit: that half is the unit's. Any other line changes nothing.
+    void TakeUnitHalf(const std::string& line);
+    // Forgets what the unit was confirmed to hold, of every value and of
+    // the pixel rate.
+    void ForgetUnitValues();
+    // Every value and the pixel rate are what the unit was last confirmed
+    // to hold: the unit runs this timing.
+    bool AsTheUnitHolds() const;
+
     // Subscribes every value's replies (they are on fixed channels).
     void SubscribeReplies();
     void SetLink(UnitLink* link);
@@ -64,6 +81,7 @@ public:
 private:
     std::array<std::unique_ptr<SubscribedInt>, kFieldCount> values_;
     int pixelRate_ = kDefaultPixelRate;
+    std::optional<unsigned> unitHigh_, unitLow_;
 };
 
 }  // namespace pellivar

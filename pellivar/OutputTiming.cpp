@@ -66,7 +66,12 @@ OutputTiming::Result OutputTiming::Recalc(const Input& in) {
     } else {
         Range rr{kMinRefresh, kMaxRefresh};
         if (in.totalH > 0 && in.totalV > 0) {
-            rr.minimum = std::max(rr.minimum, truncToInt(kMinPixelRate / H / V));
+            // The least refresh whose clock H x R x V reaches kMinPixelRate.
+            // Truncated, 480p60's 27000000 / (858 x 525) = 59.94 would allow
+            // 59 Hz, and every clock at 59 Hz is below kMinPixelRate until
+            // a total grows (871 x 59 x 525 = 26979225 still is).
+            const std::int64_t frame = static_cast<std::int64_t>(in.totalH) * in.totalV;
+            rr.minimum = std::max(rr.minimum, static_cast<int>((kMinPixelRate + frame - 1) / frame));
             rr.maximum = std::min(rr.maximum, truncToInt(kMaxPixelRate / H / V));
         }
         rr = range(rr.minimum, rr.maximum);

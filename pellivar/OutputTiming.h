@@ -14,10 +14,13 @@ namespace pellivar {
 // consistent: in pixel-rate mode P is typed and R follows (R = P / V / H),
 // in refresh mode R is typed and P follows (P = H x R x V). Each pass also
 // narrows the ranges the controls accept. Divisions are in floating point
-// and truncated toward zero. A range that depends on a size or rate that is
-// not positive (a file or a reply may hold 0) is left as it was instead of
-// dividing by it; a range whose maximum comes out below its minimum gets
-// maximum = minimum.
+// and truncated toward zero, except the least refresh of refresh mode, which
+// is rounded up: any refresh in that range keeps P = H x R x V within
+// kMinPixelRate to kMaxPixelRate, so a timing the page computes may be sent
+// (Unplayable). A range that depends on a size or rate that is not positive
+// (a file or a reply may hold 0) is left as it was instead of dividing by
+// it; a range whose maximum comes out below its minimum gets maximum =
+// minimum.
 struct OutputTiming {
     static constexpr std::int64_t kMinPixelRate = 27000000;
     static constexpr std::int64_t kMaxPixelRate = 165000000;

@@ -171,6 +171,13 @@ void CAdvancedVideoView::CheckUpload(bool sent, CheckedSendOutcome outcome, bool
                                    "Please wait.... Sending again....", kRetrievePause, kUploadPause);
     else outcome.report = check.Report();
     if (exchange != nullptr) exchange->Subscribe();
+    // The values tell their own what the unit confirmed; the pixel-rate
+    // halves, sent as commands, are told here.
+    for (std::size_t i = 0; i < check.size(); ++i) {
+        const std::string& key = check.item(i).key;
+        const bool half = key == OutputTiming::kHighKey || key == OutputTiming::kLowKey;
+        if (half && check.state(i) == ReadBack::State::Confirmed) res.TakeUnitHalf(key + check.got(i));
+    }
     for (const auto& [value, was] : kept) value->SetValue(was);
     res.SetPixelRate(pixelRate);
     if (CCustomOutputRez* page = frame_.ResolutionView()) page->OnInitialUpdate();

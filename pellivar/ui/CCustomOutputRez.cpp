@@ -291,11 +291,19 @@ int CCustomOutputRez::SendAll() {
     const auto typed = ValueEntry::ParseInteger(pixelEdit_->text().toStdString());
     if (typed && toInt(*typed) != app_.GetCurrentDoc().GetOutputResolution().PixelRate()) Recalc(Cause::Edit);
     const OutputTiming::Input held = Held();
-    const auto limits = OutputTiming::Unplayable(held);
-    if (!limits.empty()) {
-        ShowErrorBox(RefusalText(held, limits));
-        return 0;
+    // The unit runs the timing it was confirmed to hold (VGA60 at its own
+    // 25174800 Hz): sent back unchanged, it is not held to the page's limits.
+    CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
+    if (!res.AsTheUnitHolds()) {
+        const auto limits = OutputTiming::Unplayable(held);
+        if (!limits.empty()) {
+            ShowErrorBox(RefusalText(held, limits));
+            return 0;
+        }
     }
+    // What the unit holds is known again once the upload's read-back has
+    // confirmed it.
+    res.ForgetUnitValues();
     const std::int64_t p = held.pixelRate;
     for (CSliderPInt* c : controls_) c->SendSetNow();
     app_.UpdateUnitWithString(OutputTiming::HighHalfCommand(p));
@@ -305,6 +313,9 @@ int CCustomOutputRez::SendAll() {
 
 int CCustomOutputRez::QueryAll(ReadBack& check) {
     CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
+    // What the unit holds is what it confirms now: a value it answers
+    // otherwise, too few times alike, is no longer known as held.
+    res.ForgetUnitValues();
     for (int f = 0; f < CustomOutputResolutionSettings::kFieldCount; ++f) {
         const auto field = static_cast<CustomOutputResolutionSettings::Field>(f);
         check.AddQuery(Name(field), res.Value(field));
@@ -319,6 +330,7 @@ void CCustomOutputRez::OnPixelRateHalf(const std::string& reply) {
     CustomOutputResolutionSettings& res = app_.GetCurrentDoc().GetOutputResolution();
     std::int64_t p = static_cast<std::uint32_t>(res.PixelRate());
     if (!OutputTiming::ApplyHalfReply(reply, p)) return;
+    res.TakeUnitHalf(reply);
     res.SetPixelRate(toInt(p));
     ShowPixelRate();
     Recalc(Cause::Show);

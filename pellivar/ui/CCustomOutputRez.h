@@ -50,10 +50,12 @@ public:
 
     void OnInitialUpdate() override;
     // 1 when everything was queued; 0, with a box and nothing queued, when
-    // the page holds a timing no video output runs at.
+    // the page holds a timing no video output runs at (OutputTiming::
+    // Unplayable), unless it is the timing the unit was confirmed to hold.
     int SendAll();
     // Puts every value and both pixel-rate halves on `check` as values to
-    // retrieve; 1.
+    // retrieve, forgetting what the unit was confirmed to hold of them
+    // until `check` confirms it again; 1.
     int QueryAll(ReadBack& check);
     // How a recalculation may touch the document. Showing the page only
     // shows it: the values stay as they are (the ranges widen to hold them)
@@ -76,7 +78,8 @@ public:
 private:
     // The document's timing with the page's refresh and mode.
     OutputTiming::Input Held() const;
-    // A confirmed reply with one half of the pixel rate.
+    // A confirmed reply with one half of the pixel rate: the document's and
+    // the unit's.
     void OnPixelRateHalf(const std::string& reply);
     void ShowPixelRate();
     // True when the edit held a new pixel rate, now in the document.

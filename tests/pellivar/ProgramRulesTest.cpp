@@ -75,6 +75,21 @@ TEST(OutputTiming, RefreshModeLimitsTheRefreshByThePixelClock) {
     EXPECT_EQ(r.pixelRate, 2200LL * 66 * 1125);
 }
 
+// In refresh mode the page and its upload agree: from every row of the
+// table, each refresh typed settles to a timing within the limits (with the
+// least refresh truncated, 480p60 would settle at 871 x 59 x 525 = 26979225
+// Hz).
+TEST(OutputTiming, WhatRefreshModeComputesFromAStandardRowMayBeSent) {
+    for (const auto& f : kStandardOutputFormats)
+        for (int typed = 0; typed <= 200; ++typed) {
+            OutputTiming::Input in = inputOf(f, false);
+            in.refresh = typed;
+            in = OutputTiming::Settle(in);
+            in.pixelRate = OutputTiming::Recalc(in).pixelRate;
+            EXPECT_TRUE(OutputTiming::Unplayable(in).empty()) << f.name << " at " << typed << " Hz";
+        }
+}
+
 TEST(OutputTiming, PixelRateIsClampedAndZeroSizesDivideNothing) {
     auto in = inputOf(format("1080p60"), true);
     in.pixelRate = 200000000;

@@ -1,5 +1,6 @@
 // Advanced Upload of an output timing no video output runs at: refused before
-// anything goes to the unit, while every timing the page can hold goes out.
+// anything goes to the unit, unless the unit holds it, while every timing the
+// page computes goes out.
 
 #include "GuiFixture.h"
 
@@ -15,8 +16,33 @@
 namespace pellivar::test {
 namespace {
 
-using UnplayableTiming = GuiFixture;
 using Res = CustomOutputResolutionSettings;
+
+class UnplayableTiming : public GuiFixture {
+protected:
+    // The pixel rate, then every value, as the unit holds them and as the
+    // page shows them.
+    std::vector<std::string> unitTiming() {
+        std::vector<std::string> unit{std::to_string(dialect([](sim::PellivarDialect& d) { return d.pixelRate(); }))};
+        for (const int channel : Res::kChannels)
+            unit.push_back(std::to_string(dialect([&](sim::PellivarDialect& d) { return d.resolution(channel); })));
+        return unit;
+    }
+    std::vector<std::string> shownTiming() {
+        CCustomOutputRez* rez = frame_->ResolutionView();
+        std::vector<std::string> shown{rez->PixelEdit()->text().toStdString()};
+        for (int f = 0; f < Res::kFieldCount; ++f)
+            shown.push_back(rez->Control(static_cast<Res::Field>(f))->Edit()->text().toStdString());
+        return shown;
+    }
+    // What the unit then holds comes from the next upload.
+    void clearUnitTiming() {
+        dialect([](sim::PellivarDialect& d) {
+            d.setPixelRate(1);
+            for (int channel : Res::kChannels) d.setResolution(channel, -1);
+        });
+    }
+};
 
 // A new user's first Upload, with the curves, at the document's start-up
 // timing (5 x 5 at 5000000 Hz: 200000 Hz) sends nothing and says why. As the
@@ -46,22 +72,61 @@ TEST_F(UnplayableTiming, StartUpTimingIsRefusedAndRetrievedOrStandardTimingsGoOu
     for (std::size_t row = 0; row <= kStandardOutputFormats.size(); ++row) {
         const std::string name = row == 0 ? "retrieved" : kStandardOutputFormats[row - 1].name;
         if (row > 0) frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[row - 1].Row());
-        dialect([](sim::PellivarDialect& d) {  // what the unit then holds comes from this upload
-            d.setPixelRate(1);
-            for (int channel : Res::kChannels) d.setResolution(channel, -1);
-        });
+        clearUnitTiming();
         page->OnUpload();
-        std::vector<std::string> unit{std::to_string(dialect([](sim::PellivarDialect& d) { return d.pixelRate(); }))};
-        std::vector<std::string> shown{frame_->ResolutionView()->PixelEdit()->text().toStdString()};
-        for (int f = 0; f < Res::kFieldCount; ++f) {
-            const int channel = Res::kChannels[static_cast<std::size_t>(f)];
-            unit.push_back(std::to_string(dialect([&](sim::PellivarDialect& d) { return d.resolution(channel); })));
-            shown.push_back(frame_->ResolutionView()->Control(static_cast<Res::Field>(f))->Edit()->text().toStdString());
-        }
-        EXPECT_EQ(unit, shown) << name;
+        const std::vector<std::string> shown = shownTiming();
+        EXPECT_EQ(unitTiming(), shown) << name;
         EXPECT_TRUE(name != "VGA60" || shown[0] == "27000000");
     }
     EXPECT_EQ(asks().size(), boxes);
+}
+
+// The timings the page holds go out as shown. 480p60 in refresh mode keeps
+// 60 Hz (27000000 / (858 x 525) = 59.94 would be below the least clock):
+// 27027000 Hz. A unit at VGA60's own clock (25174800 Hz, below the least),
+// retrieved over lost reply bytes, goes back out unchanged, twice. One sync
+// apart (as a file's) that timing is refused again.
+TEST_F(UnplayableTiming, RefreshModeAndRetrievedTimingsGoOutAsShown) {
+    ASSERT_TRUE(connect());
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->ResolutionCheck()->setChecked(true);
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
+    closeModalsAfter(400000);
+    frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[0].Row());  // 480p60
+    frame_->ResolutionView()->UsePixelRate()->setChecked(false);
+    clearUnitTiming();
+    page->OnUpload();
+    EXPECT_EQ(unitTiming(), shownTiming());
+    EXPECT_EQ(shownTiming()[0], "27027000");
+
+    dialect([](sim::PellivarDialect& d) { d.setPixelRate(25174800); });
+    const std::vector<std::string> held = unitTiming();
+    sim::FaultKnobs lossy;
+    lossy.replyDropOneIn = 40;
+    sim_->setFaults(lossy);
+    for (std::size_t seen = 0, tries = 0; seen != asks().size() && tries < 4; ++tries) {  // as its box advises
+        seen = asks().size();
+        page->OnRetrieve();
+    }
+    sim_->setFaults({});
+    const std::size_t boxes = asks().size();
+    for (int upload = 0; upload < 2; ++upload) {  // the second as the first's read-back confirmed it
+        clearUnitTiming();
+        page->OnUpload();
+        EXPECT_EQ(unitTiming(), held) << upload;
+        EXPECT_EQ(shownTiming(), held) << upload;
+    }
+    EXPECT_EQ(asks().size(), boxes) << asks().back().text;
+
+    SubscribedInt& sync = app_->GetCurrentDoc().GetOutputResolution().Value(Res::HSyncStart);
+    sync.SetValue(sync.Value() + 1);
+    clearRaw();
+    page->OnUpload();
+    EXPECT_EQ(raw().find("fUs"), std::string::npos);
+    EXPECT_TRUE(asked("Can't upload the custom output resolution: no video output runs at the timing it holds.\n\n"
+                      "Pixel Clock Rate: 25174800, allowed 27000000 to 165000000.\n\n"
+                      "Correct them on \"Custom Output Resolution\", or use Retrieve or Load Standard first.",
+                      "Error"));
 }
 
 }  // namespace
