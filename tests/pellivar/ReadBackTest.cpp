@@ -310,6 +310,45 @@ TEST(ReadBack, OneLostReplyLeavesTheRoundsLaterAnswersStanding) {
     for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(far.state(i), ReadBack::State::Unsettled) << i;  // heard as sent
 }
 
+// A line no query awaited (the unit's report of a change) after a value's
+// answers: those answers no longer decide it. It is asked again at once,
+// as a value retrieved, and its page takes what the unit then holds; a
+// value sent is not sent again over the unit's own change, and a value a
+// send may have reached is not put back over it.
+TEST(ReadBack, AValueReportedChangedAfterItsAnswersIsAskedAgain) {
+    RecordingLink link;
+    SubscribedInt contrast(SubscribedInt::Ranged{}, 50, "fc", CommandSpec::kDecimal, 0, 100);
+    contrast.SetChannel(0);
+    SubscribedInt zoom(SubscribedInt::Ranged{}, 91, "fe", CommandSpec::kDecimal, 1, 100);
+    zoom.SetChannel(0);
+    SubscribedInt aux(SubscribedInt::Ranged{}, 80, "fe", CommandSpec::kDecimal, 1, 100);
+    aux.SetChannel(9);
+    aux.SetUnitValue(80);
+    ReadBack check(link);
+    check.AddQuery("CD contrast", contrast);
+    check.AddValue("CD zoom", zoom);
+    check.AddWatched("AUX zoom", aux);
+    check.Sent("fes091");  // could be heard as "fes91": AUX set to 1
+    check.QueueQueries();
+    for (const char* reply : {"fc055", "fc055", "fe091", "fe91", "fe91"}) link.reply(reply);
+    link.sent.clear();
+    EXPECT_EQ(check.Reported("fc0"), 2u);
+    EXPECT_EQ(check.Reported("fe0"), 2u);
+    EXPECT_EQ(check.Reported("fe0"), 0u);  // a burst: its queries are out
+    EXPECT_EQ(check.Reported("fe9"), 2u);
+    EXPECT_EQ(check.Reported("fb0"), 0u);  // not followed
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fc?0", "fe?0", "fe?0", "fe?9", "fe?9"}));
+    for (const char* reply : {"fc060", "fc060", "fe077", "fe077", "fe91", "fe91"}) link.reply(reply);
+    EXPECT_FALSE(check.Settle());
+    EXPECT_FALSE(check.LossSeen());
+    EXPECT_EQ(contrast.Value(), 60);
+    EXPECT_EQ(zoom.Value(), 77);
+    EXPECT_EQ(zoom.UnitValue(), 77);
+    EXPECT_EQ(aux.Value(), 1);  // the unit's own change, not put back to 80
+    EXPECT_EQ(check.Report(), "");
+    EXPECT_EQ(check.QueueResends(), 0u);
+}
+
 TEST(ReadBack, AGammaCurveIsCheckedSlotBySlotAndReportsAreCut) {
     RecordingLink link;
     ReadBack check(link);

@@ -126,6 +126,9 @@ protected:
         sim_->setFaults(k);
     }
 
+    // The line lost a byte so far.
+    bool lossLanded() const { return sim_->bytesDropped() + sim_->replyBytesDropped() > 0; }
+
     // The line lost bytes in this test: a fault that hit nothing tests nothing.
     void expectLossLanded() {
         RecordProperty("bytes_lost_in", static_cast<int>(sim_->bytesDropped()));
@@ -666,8 +669,8 @@ TEST_F(LossyEdits, AnUploadOfACurveBeingRetrievedAfterAnEditDecidesIt) {
 // Advanced Upload of 720p60 alone over a line losing a byte in 100 both
 // ways: the box names no value the unit holds as sent. The seeds are runs
 // where a reply that passed a lost one was set aside, with every later one
-// of the round, and such values were named; PELLIVAR_UPLOAD_SEEDS ("1-24")
-// runs a sweep.
+// of the round, and such values were named; PELLIVAR_UPLOAD_SEEDS ("1-100")
+// runs a sweep, which skips a seed whose line lost no byte.
 class LossyResolutionUpload : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
@@ -714,6 +717,7 @@ TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
                    })));
     RecordProperty("named_but_held", static_cast<int>(held.size()));
     EXPECT_TRUE(held.empty()) << held.size() << " named, first: " << held.front() << "\n" << box;
+    if (!lossLanded()) GTEST_SKIP() << "the line lost no byte";
     expectHonest(differing, box);
 }
 
@@ -859,7 +863,7 @@ protected:
         const std::vector<std::string> held = namedButHeld(box, differing);
         RecordProperty("queries", queriesSent());
         RecordProperty("named_but_held", static_cast<int>(held.size()));
-        if (sim_->bytesDropped() + sim_->replyBytesDropped() == 0) GTEST_SKIP() << "the line lost no byte";
+        if (!lossLanded()) GTEST_SKIP() << "the line lost no byte";
         EXPECT_TRUE(held.empty()) << held.size() << " named, first: " << held.front() << "\n" << box;
         expectHonest(differing, box);
     }
