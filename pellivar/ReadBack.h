@@ -82,7 +82,8 @@ public:
     // A reply answers a query of one of the next kReplyWindow values of the
     // round (the replies to those before it lost); it is no answer when one
     // of the first kImpostorWindow values it passes could have given it
-    // with a byte lost (CouldBeDamaged).
+    // with a byte lost (CouldBeDamaged), and then uses up the queries only
+    // up to that value's.
     static constexpr std::size_t kReplyWindow = 8;
     static constexpr std::size_t kImpostorWindow = 3;
     // How many values a report names before it only counts the rest.
@@ -141,8 +142,9 @@ public:
 
     // Queues the query of every value not yet confirmed, as often as the
     // rule in force still needs answers of it (so that a clean line
-    // confirms it in one round); the replies that come until Settle()
-    // decide. Returns how many values were asked.
+    // confirms it in one round), once more when the line has lost a byte
+    // and the value was asked before, or in the last round; the replies
+    // that come until Settle() decide. Returns how many values were asked.
     std::size_t QueueQueries();
     // The round's replies are in (its end marker came back): its answers
     // are judged, the confirmed values enter their pages, and a value that
