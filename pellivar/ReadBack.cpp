@@ -233,11 +233,11 @@ std::size_t ReadBack::QueueQueries() {
             link_.UpdateUnitWithString("\n");
             lead = e.item.curve;
         }
-        // A value whose answers fell short in a round on a line that lost a
-        // byte gets a spare query in the next, and the last round asks every
-        // value once more than needed: one lost reply then leaves no value
-        // short of answers.
-        const bool spare = rounds_ == kMaxResends || (lossSeen_ && e.fellShort);
+        // Once the line has lost a byte, a value still short of answers
+        // after a round gets a spare query in the next (one answer of two
+        // gets two queries, not one), and the last round asks every value
+        // once more than needed: one lost reply then leaves no value short.
+        const bool spare = rounds_ == kMaxResends || (lossSeen_ && rounds_ > 0);
         e.times = Wanted(e) + (spare ? 1 : 0);
         for (std::size_t i = 0; i < e.times; ++i) {
             link_.UpdateUnitWithString(e.item.query);
@@ -316,10 +316,8 @@ void ReadBack::WithdrawPastTheEnd(const Entry& end) {
 
 bool ReadBack::Settle() {
     // A query that went without its answer: the line lost a byte.
-    for (Entry& e : items_) {
-        e.fellShort = e.asked && e.Open() && e.answers < e.times;
-        if (e.fellShort) lossSeen_ = true;
-    }
+    for (const Entry& e : items_)
+        if (e.asked && e.Open() && e.answers < e.times) lossSeen_ = true;
     for (Entry& e : items_)
         if (e.asked && e.Open()) Judge(e);
     for (Entry& e : items_) e.asked = false;

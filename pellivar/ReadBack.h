@@ -142,8 +142,8 @@ public:
 
     // Queues the query of every value not yet confirmed, as often as the
     // rule in force still needs answers of it (so that a clean line
-    // confirms it in one round), once more when its answers fell short in
-    // the round before, or in the last round; the replies that come until
+    // confirms it in one round), once more after a round once the line has
+    // lost a byte, and in the last round; the replies that come until
     // Settle() decide. Returns how many values were asked.
     std::size_t QueueQueries();
     // The round's replies are in (its end marker came back): its answers
@@ -204,7 +204,6 @@ private:
         bool asked = false;         // queried in the current round...
         std::size_t times = 0;      // ...so many times
         std::size_t answers = 0;    // and answered so often
-        bool fellShort = false;     // had fewer answers than queries in its last round
         Kind kind = Kind::Sent;
         std::string got;
         std::vector<std::string> heard;  // the answers since the value was last sent, oldest first

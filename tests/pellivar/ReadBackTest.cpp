@@ -77,11 +77,12 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
         EXPECT_EQ(check.state(2), ReadBack::State::Unsettled);
 
         // Only what differs is sent again; what was heard as sent is asked
-        // once more, what was sent again as often as the rule needs.
+        // once more, what was sent again as often as the rule needs, each
+        // with a spare query now that the line has lost a byte.
         link.sent.clear();
         EXPECT_EQ(check.QueueResends(), 1u);
         EXPECT_EQ(check.QueueQueries(), 3u);
-        EXPECT_EQ(link.sent, (std::vector<std::string>{"fWs41919", "fc?0", "fW?4", "fW?4", "fW?4", "fU?e"}));
+        EXPECT_EQ(link.sent, (std::vector<std::string>{"fWs41919", "fc?0", "fc?0", "fW?4", "fW?4", "fW?4", "fW?4", "fU?e", "fU?e"}));
         for (const char* reply : {"fc050", "fW41919", "fUe04ad"}) link.reply(reply);
         EXPECT_TRUE(check.Settle());
         EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
@@ -92,7 +93,6 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
         link.sent.clear();
         EXPECT_EQ(check.QueueResends(), 0u);
         EXPECT_EQ(check.QueueQueries(), 1u);
-        // Two of its three answers lost: what it lacks, and a spare.
         EXPECT_EQ(link.sent, (std::vector<std::string>{"fW?4", "fW?4"}));
         EXPECT_TRUE(check.Settle());
         EXPECT_EQ(check.state(1), ReadBack::State::Unsettled);
@@ -135,7 +135,7 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     link.sent.clear();
     check.QueueResends();
     check.QueueQueries();
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fc?0", "fs?0", "fs?0", "fs?0"}));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fc?0", "fc?0", "fs?0", "fs?0", "fs?0", "fs?0"}));
     for (const char* reply : {"fc05", "fc05", "fs041", "fs041", "fs041"}) link.reply(reply);
     EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
@@ -249,7 +249,7 @@ TEST(ReadBack, ValuesASentAgainCommandCouldHitAreReadAgain) {
     link.sent.clear();
     check.QueueResends();
     EXPECT_EQ(check.QueueQueries(), 2u);
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fXsd101", "fX?1", "fX?1", "fX?d", "fX?d", "fX?d"}));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fXsd101", "fX?1", "fX?1", "fX?1", "fX?d", "fX?d", "fX?d", "fX?d"}));
     // No byte lost from "fXsd101" makes a set of these ("fsd101" is none).
     EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);
     EXPECT_EQ(check.state(3), ReadBack::State::Confirmed);
@@ -279,7 +279,7 @@ TEST(ReadBack, OneLostReplyLeavesTheRoundsLaterAnswersStanding) {
     link.sent.clear();
     EXPECT_EQ(check.QueueResends(), 1u);
     check.QueueQueries();
-    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "fU?3"), 1);
+    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "fU?3"), 2);  // one answer more, and a spare
 
     // A reply the lost value's own could have become is no answer.
     ReadBack other(link);
