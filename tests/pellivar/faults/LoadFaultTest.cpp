@@ -803,7 +803,7 @@ using FinalReplyLost = LossyExchange;
 TEST_F(FinalReplyLost, LoadEndsWithItsReadBackAndTheLineStays) {
     ASSERT_TRUE(connect());
     const std::vector<int> sent = setEveryValueOneOff();
-    loseEvery(384);
+    loseEvery(397);
     closeModalsAfter(120000);
     frame_->TreeBar()->OnLoad();
     ASSERT_EQ(sim_->log().count("T?j"), 1u) << "the last read-back's last end marker no longer loses its \"f\"";
