@@ -12,10 +12,6 @@ namespace pellivar {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::string hex2(int v) { return {kHexDigits[(v >> 4) & 0xF], kHexDigits[v & 0xF]}; }
-
 // The hex number in up to `width` characters at `at`, read as far as the
 // line goes: blanks read as '0', reading stops at the first other non-hex
 // character. -1 when not one digit could be read.
@@ -61,18 +57,6 @@ void GammaCurveExchange::Unsubscribe() {
     item_->Detach();
     if (link_ != nullptr) link_->Unsubscribe(item_.get());
     item_.reset();
-}
-
-std::string GammaCurveExchange::PointCommand(int curve, int index, const CGammaPoint& point) {
-    return "fIs" + std::string(1, kHexDigits[curve & 0xF]) + hex2(index) + point.ToHex();
-}
-
-std::string GammaCurveExchange::EndCommand(int curve, int count) {
-    return "fIs" + std::string(1, kHexDigits[curve & 0xF]) + hex2(count) + "AAAAAA";
-}
-
-std::string GammaCurveExchange::QueryCommand(int curve, int index) {
-    return "fI?" + std::string(1, kHexDigits[curve & 0xF]) + hex2(index);
 }
 
 bool GammaCurveExchange::SendPoint(int curve, const CGammaPoint* point, int index) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pellivar/CGammaList.h"
+#include "pellivar/GammaCurveCommands.h"
 #include "pellivar/SHItem.h"
 #include "pellivar/UnitLink.h"
 
@@ -20,19 +21,12 @@ class ReadBack;
 
 // The exchange of the four custom gamma curves with the processor, for the
 // gamma page: sending a curve or one point, requesting a curve, and
-// rebuilding a curve in place from the replies.
-//
-// Wire forms (hex in lower case, the curve as one digit, an index as two):
-//   point i of curve c   "fIs" c ii xxx yyy   (curve 2, (128,128) at 2: "fIs202080080")
-//   end of curve c       "fIs" c nn "AAAAAA"  (nn = the point count)
-//   query slot i         "fI?" c ii           (i = 0-29)
-//   reply                "fI" c ii xxx yyy, or "fI" c ii "AAAAAA" past the count
-// Each send or request starts with an empty line, so the processor begins
-// it on a fresh command.
-class GammaCurveExchange final : public ReplyWindow {
+// rebuilding a curve in place from the replies, with the commands of
+// GammaCurveCommands. Each send or request starts with an empty line, so the
+// processor begins it on a fresh command.
+class GammaCurveExchange final : public ReplyWindow, public GammaCurveCommands {
 public:
     static constexpr int kCurves = 4;
-    static constexpr int kSlots = 30;
     static constexpr const char* kReplyKey = "fI";
     static constexpr const char* kErrorCaption = "Error";
     static constexpr const char* kWrongLengthText =
@@ -69,10 +63,6 @@ public:
     // read-back decides what the page shows, and a retrieval takes nothing.
     using Edited = std::function<bool(int curve)>;
     void SetEditedHandler(Edited handler) { edited_ = std::move(handler); }
-
-    static std::string PointCommand(int curve, int index, const CGammaPoint& point);
-    static std::string EndCommand(int curve, int count);
-    static std::string QueryCommand(int curve, int index);
 
     // The point's command, or the curve's end marker when `point` is null.
     // False (nothing sent) for a bad curve or index or without a link.

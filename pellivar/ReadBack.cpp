@@ -1,7 +1,7 @@
 #include "pellivar/ReadBack.h"
 
 #include "pellivar/CTessikCommunicator.h"
-#include "pellivar/GammaCurveExchange.h"
+#include "pellivar/GammaCurveCommands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,7 +39,7 @@ ReadBack::Item ReadBack::NewItem(std::string name, const std::string& query) {
 }
 
 ReadBack::Item ReadBack::CurveItem(int curve, int index, const std::string& curveName) {
-    Item item = NewItem(curveName + ", point " + std::to_string(index + 1), GammaCurveExchange::QueryCommand(curve, index));
+    Item item = NewItem(curveName + ", point " + std::to_string(index + 1), GammaCurveCommands::QueryCommand(curve, index));
     item.curvePoint = true;
     return item;
 }
@@ -85,7 +85,7 @@ void ReadBack::AddWatched(std::string name, SubscribedInt& value, Shown shown) {
     if (items_.size() == before) return;
     Entry& e = items_.back();
     e.item.shown = std::move(shown);
-    e.watched = true;
+    e.kind = Kind::Watched;
     e.state = State::Confirmed;  // nothing to ask until a send reaches it
 }
 
@@ -94,6 +94,12 @@ void ReadBack::AddWatched(std::string name, SubscribedInt& value, Shown shown) {
 // lost, that start can be another value's, and what follows it is the
 // value set there ("fes091" heard as "fes91": source 9, "1").
 void ReadBack::Sent(const std::string& command) {
+    // The value the command sets as it was sent, if the check has it.
+    std::string sender;
+    for (const std::size_t length : setStartLengths_) {
+        const auto own = bySetStart_.find(command.substr(0, length));
+        if (command.size() > length && own != bySetStart_.end()) sender = items_[own->second].item.name;
+    }
     for (const std::size_t length : setStartLengths_) {
         if (command.size() < length + 2) continue;
         for (std::size_t lost = 0; lost <= length; ++lost) {
@@ -103,16 +109,21 @@ void ReadBack::Sent(const std::string& command) {
             if (it == bySetStart_.end()) continue;
             Entry& e = items_[it->second];
             if (e.state == State::Withdrawn) continue;
-            if (e.watched && !e.reached) {
-                e.reached = true;
+            if (e.kind == Kind::Watched) {
+                e.kind = Kind::Reached;
                 e.before = e.item.value->UnitValue();
                 e.item.value->ForgetUnitValue();
                 // Held before, it is confirmed still held as a sent value is.
                 if (e.before) e.item.expected = std::to_string(*e.before);
             }
-            if (e.watched) {
+            // Judged again as reached (PutBack stays checked as sent).
+            if (e.kind == Kind::Suspect) e.kind = Kind::Reached;
+            if (e.kind == Kind::Reached || e.kind == Kind::PutBack) {
                 const std::string value = command.substr(length + 1);
                 if (std::find(e.reach.begin(), e.reach.end(), value) == e.reach.end()) e.reach.push_back(value);
+                if (!sender.empty() && sender != e.item.name &&
+                    std::find(e.reachedBy.begin(), e.reachedBy.end(), sender) == e.reachedBy.end())
+                    e.reachedBy.push_back(sender);
             }
             if (e.state == State::Confirmed) {
                 e.state = State::Unchecked;
@@ -165,30 +176,30 @@ void ReadBack::AddQuery(std::string name, const std::string& query, Told told) {
 
 void ReadBack::AddCurve(int curve, const CGammaList& list, const std::string& curveName, int slots) {
     const int count = list.GetCount();
-    for (int i = 0; i < std::min(slots, GammaCurveExchange::kSlots); ++i) {
+    for (int i = 0; i < std::min(slots, GammaCurveCommands::kSlots); ++i) {
         if (i < count) {
             AddCurvePoint(curve, i, list, curveName);
             continue;
         }
         Item item = CurveItem(curve, i, curveName);
         item.expected = "AAAAAA";
-        item.resend = {GammaCurveExchange::EndCommand(curve, count)};
+        item.resend = {GammaCurveCommands::EndCommand(curve, count)};
         AddItem(std::move(item), Kind::Sent);
     }
 }
 
 void ReadBack::AddCurvePoint(int curve, int index, const CGammaList& list, const std::string& curveName) {
     const CGammaPoint* p = list.GetAt(index);
-    if (p == nullptr || index >= GammaCurveExchange::kSlots) return;
+    if (p == nullptr || index >= GammaCurveCommands::kSlots) return;
     Item item = CurveItem(curve, index, curveName);
-    const std::string point = GammaCurveExchange::PointCommand(curve, index, *p);
+    const std::string point = GammaCurveCommands::PointCommand(curve, index, *p);
     item.expected = point.substr(item.key.size() + 1);
-    item.resend = {point, GammaCurveExchange::EndCommand(curve, list.GetCount())};
+    item.resend = {point, GammaCurveCommands::EndCommand(curve, list.GetCount())};
     AddItem(std::move(item), Kind::Sent);
 }
 
 void ReadBack::AddCurveQuery(int curve, const std::string& curveName, Told told) {
-    for (int i = 0; i < GammaCurveExchange::kSlots; ++i) {
+    for (int i = 0; i < GammaCurveCommands::kSlots; ++i) {
         Item item = CurveItem(curve, i, curveName);
         item.told = told;
         item.curve = curve;
@@ -222,9 +233,12 @@ std::size_t ReadBack::QueueQueries() {
             link_.UpdateUnitWithString("\n");
             lead = e.item.curve;
         }
-        // The last round asks once more than needed: one lost reply
-        // leaves no value open there.
-        e.times = Wanted(e) + (rounds_ == kMaxResends ? 1 : 0);
+        // Once the line has lost a byte, a value still short of answers
+        // after a round gets a spare query in the next (one answer of two
+        // gets two queries, not one), and the last round asks every value
+        // once more than needed: one lost reply then leaves no value short.
+        const bool spare = rounds_ == kMaxResends || (lossSeen_ && rounds_ > 0);
+        e.times = Wanted(e) + (spare ? 1 : 0);
         for (std::size_t i = 0; i < e.times; ++i) {
             link_.UpdateUnitWithString(e.item.query);
             order_.push_back(static_cast<std::size_t>(&e - items_.data()));
@@ -270,7 +284,7 @@ void ReadBack::Judge(Entry& e) {
 void ReadBack::Confirm(Entry& e, const std::string& text) {
     e.got = text;
     e.agreed = false;
-    if (e.watched && e.reached) {
+    if (e.kind == Kind::Reached) {
         const std::optional<int> held = NumberOf(text);
         const bool reachable = std::any_of(e.reach.begin(), e.reach.end(),
                                            [&](const std::string& r) { return SameText(e.item, r, text); });
@@ -285,7 +299,8 @@ void ReadBack::Confirm(Entry& e, const std::string& text) {
                 e.state = State::Differs;
                 return;
             }
-            e.suspect = e.item.value->Value();
+            e.kind = Kind::Suspect;
+            e.pageShowed = e.item.value->Value();
         }
     }
     e.state = State::Confirmed;
@@ -354,10 +369,9 @@ std::size_t ReadBack::Reported(const std::string& key) {
     e.kind = Kind::Retrieved;
     e.item.expected.clear();
     e.item.resend.clear();
-    e.watched = e.reached = false;
     e.reach.clear();
+    e.reachedBy.clear();
     e.before.reset();
-    e.suspect.reset();
     e.heard.clear();
     e.got.clear();
     e.agreed = false;
@@ -451,26 +465,29 @@ void ReadBack::OnControlRequestCompleted(const std::string& reply) {
             return;
         }
         // The unit answers in order. A reply for a query further on than
-        // the next passes the replies of those before it, lost on the way;
-        // but it may also be the reply of one of the first few it passes,
-        // with a byte lost ("fv151" heard as "fv51", source 5's), or a line
-        // the unit sent of itself (a report): then it is no answer. Either
-        // way the queries up to its own are used up, so one lost reply does
-        // not make the round's later replies count for nothing.
+        // the next passes the replies of those before it, lost on the way,
+        // and uses up their queries up to its own, so one lost reply does
+        // not make the round's later replies count for nothing. But it may
+        // also be the reply of one of the first few it passes, with a byte
+        // lost ("fv151" heard as "fv51", source 5's), or a line the unit
+        // sent of itself (a report): then it is no answer, and it uses up
+        // only the queries up to the first of that value's, whose reply it
+        // is: the replies of the values after it are still to come.
         auto at = order_.begin();
-        std::size_t passed = 0;  // values whose queries it passes
-        bool impostor = false;
+        auto run = order_.begin();  // the first query of the value at `at`
+        std::size_t passed = 0;     // values whose queries it passes
         for (; at != order_.end() && *at != it->second; ++at) {
             if (at + 1 != order_.end() && at[1] == *at) continue;  // the same value asked again
             if (++passed > kReplyWindow) return;
-            if (passed <= kImpostorWindow && CouldBeDamaged(items_[*at], line)) impostor = true;
+            if (passed <= kImpostorWindow && CouldBeDamaged(items_[*at], line)) {
+                order_.erase(order_.begin(), run + 1);
+                lossSeen_ = true;
+                return;
+            }
+            run = at + 1;
         }
         if (at == order_.end()) return;
         order_.erase(order_.begin(), at + 1);
-        if (impostor) {
-            lossSeen_ = true;
-            return;
-        }
         const bool differs = e.Retrieved() ? std::any_of(e.heard.begin(), e.heard.end(),
                                                          [&](const std::string& h) { return !SameText(e.item, h, text); })
                                            : !SameText(e.item, e.item.expected, text);
@@ -549,26 +566,45 @@ std::string ReadBack::Answers(const Entry& e, std::size_t needed) {
     return text + ", one the other with a byte lost";
 }
 
+std::string ReadBack::ReachedBy(const Entry& e) {
+    std::string names;
+    for (std::size_t i = 0; i < e.reachedBy.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == e.reachedBy.size() ? " or " : ", ") + e.reachedBy[i];
+    return names.empty() ? "a change sent with a byte lost may have reached it"
+                         : "a change to " + names + " may have reached it";
+}
+
+std::string ReadBack::ReportLine(const Entry& e) const {
+    if (e.Retrieved()) return ReachedBy(e) + "; not confirmed, " + Answers(e, NeedAlike());
+    const std::string sent = e.kind == Kind::PutBack ? ReachedBy(e) + "; put back to " : "sent ";
+    return sent + AsShown(e.item, e.item.expected) + (e.agreed ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
+}
+
+std::size_t ReadBack::NotTaken() const {
+    return static_cast<std::size_t>(
+        std::count_if(items_.begin(), items_.end(), [](const Entry& e) { return e.Open() && e.AboutASend() && e.agreed; }));
+}
+
 std::string ReadBack::Report() const {
-    std::size_t differ = 0, silent = 0;
+    std::size_t unconfirmed = 0;
     for (const Entry& e : items_)
-        if (e.Open() && e.AboutASend()) (e.agreed ? differ : silent) += 1;
+        if (e.Open() && e.AboutASend() && !e.agreed) ++unconfirmed;
+    const std::size_t differ = NotTaken();
+    const auto line = [this](const Entry& e) { return ReportLine(e); };
     std::string text;
-    if (differ + silent > 0)
-        text = std::to_string(differ + silent) + " value(s) in the unit may differ from what was sent (" +
-               std::to_string(differ) + " read back different, " + std::to_string(silent) + " not confirmed):" +
-               Lines([](const Entry& e) { return e.AboutASend(); },
-                     [this](const Entry& e) {
-                   if (e.Retrieved()) return "not confirmed, " + Answers(e, NeedAlike());
-                   return "sent " + AsShown(e.item, e.item.expected) +
-                          (e.agreed ? ", the unit holds " + AsShown(e.item, e.got) : ", not confirmed");
-               });
+    if (differ > 0)
+        text = std::to_string(differ) + " value(s) read back different from what was sent:" +
+               Lines([](const Entry& e) { return e.AboutASend() && e.agreed; }, line);
+    if (unconfirmed > 0)
+        text += (text.empty() ? "" : "\n") + std::to_string(unconfirmed) +
+                " value(s) could not be confirmed (their answers did not agree, or did not come):" +
+                Lines([](const Entry& e) { return e.AboutASend() && !e.agreed; }, line);
     std::string suspects;
     std::size_t count = 0;
     for (const Entry& e : items_)
-        if (e.suspect && e.state == State::Confirmed && count++ < kNamesShown)
+        if (e.kind == Kind::Suspect && e.state == State::Confirmed && count++ < kNamesShown)
             suspects += "\n" + e.item.name + ": the unit holds " + AsShown(e.item, e.got) + ", the page showed " +
-                        AsShown(e.item, std::to_string(*e.suspect));
+                        AsShown(e.item, std::to_string(e.pageShowed));
     if (count == 0) return text;
     if (count > kNamesShown) suspects += "\n... and " + std::to_string(count - kNamesShown) + " more.";
     return text + (text.empty() ? "" : "\n") + std::to_string(count) +

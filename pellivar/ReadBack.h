@@ -47,13 +47,17 @@ public:
     using Shown = std::function<std::string(const std::string& text)>;
     // Told a reply line the unit confirmed, for what is no SubscribedInt.
     using Told = std::function<void(const std::string& line)>;
-    // What the check holds a value's answers against. Sent: the value
-    // sent, which one answer equal to it confirms on a clean line.
-    // Retrieved: nothing sent, answers that agree confirm what the unit
-    // holds (a known value, `expected`, is confirmed as a sent one). PutBack:
-    // a value a send may have set with a byte lost, sent back as the unit
-    // held it before, then checked as sent.
-    enum class Kind { Sent, Retrieved, PutBack };
+    // What an entry is, and what the check holds its answers against.
+    // Sent: the value sent, which one answer equal to it confirms on a
+    // clean line. Retrieved: nothing sent, answers that agree confirm what
+    // the unit holds (a known value, `expected`, is confirmed as a sent
+    // one). Watched: another value a send may reach with a byte lost, not
+    // asked until one could have (AddWatched). Reached: a watched value a
+    // send could have reached, retrieved. PutBack: a reached value the unit
+    // holds at a value the send could have set, sent back as the unit held
+    // it before, then checked as sent. Suspect: a reached value confirmed at
+    // a value the send could have set, with nothing known of before.
+    enum class Kind { Sent, Retrieved, Watched, Reached, PutBack, Suspect };
     struct Item {
         std::string name;     // as the pages name the value
         std::string query;    // without "\n"
@@ -78,7 +82,8 @@ public:
     // A reply answers a query of one of the next kReplyWindow values of the
     // round (the replies to those before it lost); it is no answer when one
     // of the first kImpostorWindow values it passes could have given it
-    // with a byte lost (CouldBeDamaged).
+    // with a byte lost (CouldBeDamaged), and then uses up the queries only
+    // up to that value's.
     static constexpr std::size_t kReplyWindow = 8;
     static constexpr std::size_t kImpostorWindow = 3;
     // How many values a report names before it only counts the rest.
@@ -137,8 +142,9 @@ public:
 
     // Queues the query of every value not yet confirmed, as often as the
     // rule in force still needs answers of it (so that a clean line
-    // confirms it in one round); the replies that come until Settle()
-    // decide. Returns how many values were asked.
+    // confirms it in one round), once more after a round once the line has
+    // lost a byte, and in the last round; the replies that come until
+    // Settle() decide. Returns how many values were asked.
     std::size_t QueueQueries();
     // The round's replies are in (its end marker came back): its answers
     // are judged, the confirmed values enter their pages, and a value that
@@ -174,10 +180,13 @@ public:
     void Withdraw(std::size_t i);
     // What a send concerns: empty when every value sent (or put back, or
     // reached by a send) is confirmed and no watched value may have been
-    // set by a lost byte; otherwise how many differ from what was sent and
-    // which, then those watched values. Values only retrieved are not in
-    // it (Unread, Unanswered).
+    // set by a lost byte; otherwise the values the unit answered otherwise
+    // than sent, with how many, then those that could not be confirmed (a
+    // value only reached named as such), then those watched values. Values
+    // only retrieved are not in it (Unread, Unanswered).
     std::string Report() const;
+    // Values the unit answered otherwise than sent (its answers agree).
+    std::size_t NotTaken() const;
     // Values only retrieved (nothing sent for them) that are not confirmed;
     // whether value i is one.
     std::size_t Unread() const;
@@ -201,19 +210,19 @@ private:
         // got is the unit's value (its answers agree), though not the one
         // sent: a sent value that differs, or one to be put back.
         bool agreed = false;
-        // A watched value: whether a send reached it, what the unit held
-        // before (as far as known), and the values the sends could have set.
-        bool watched = false;
-        bool reached = false;
+        // Reached, PutBack, Suspect: what the unit held before the send (as
+        // far as known), the values the sends could have set, and the
+        // names of the values whose sends could have reached it.
         std::optional<int> before;
         std::vector<std::string> reach;
-        // Confirmed at a value a send may have set, with nothing known of
-        // before: the page shows what it had.
-        std::optional<int> suspect;
+        std::vector<std::string> reachedBy;
+        // Suspect: what its page showed.
+        int pageShowed = 0;
         bool Open() const { return state != State::Confirmed && state != State::Withdrawn; }
-        bool Retrieved() const { return kind == Kind::Retrieved; }
+        // Its answers are held against nothing sent.
+        bool Retrieved() const { return kind != Kind::Sent && kind != Kind::PutBack; }
         // A send concerns it: sent, put back, or reached by a send.
-        bool AboutASend() const { return !Retrieved() || reached; }
+        bool AboutASend() const { return kind != Kind::Retrieved && kind != Kind::Watched; }
         bool Unread() const { return Open() && !AboutASend(); }
     };
     // An item of the query, named, with its reply key; one of a curve's slot.
@@ -246,6 +255,10 @@ private:
     // A reply text as the user reads it: a curve point as "(x, y)".
     static std::string AsShown(const Item& item, const std::string& text);
     static bool SameText(const Item& item, const std::string& a, const std::string& b);
+    // "a change to <names> may have reached it".
+    static std::string ReachedBy(const Entry& e);
+    // An open entry's line in Report(), after its name.
+    std::string ReportLine(const Entry& e) const;
     // The answers of an entry, or "no reply".
     static std::string Answers(const Entry& e, std::size_t needed);
     // Up to kNamesShown lines of the open items `which` takes, then how many more.

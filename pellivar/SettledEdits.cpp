@@ -232,7 +232,7 @@ std::string SettledEdits::Judge() {
         return {};
     }
     std::string report = check_->Report();
-    if (!report.empty()) report = std::string(kNotTakenText) + "\n" + report;
+    if (!report.empty()) report = std::string(check_->NotTaken() > 0 ? kNotTakenText : kUnconfirmedText) + "\n" + report;
     const std::string unread = UnreadReport();
     if (!unread.empty()) report += (report.empty() ? "" : "\n") + unread;
     return report + EndRound(true);

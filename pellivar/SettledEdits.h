@@ -43,9 +43,13 @@ class CTessikCommunicator;
 // more: what was read for one document never reaches another.
 class SettledEdits {
 public:
-    // Heads a report of values sent that the unit does not hold.
+    // Heads a report of values sent that the unit answered otherwise.
     static constexpr const char* kNotTakenText =
         "The unit did not take every change sent to it; the pages show what it holds.";
+    // Heads a report of values an edit concerns (sent, or a change may have
+    // reached them) that could only not be confirmed.
+    static constexpr const char* kUnconfirmedText =
+        "Not every value the changes concern could be confirmed with the unit.";
     // Heads a report of values only read (a report's value, a curve after
     // an edit's round) that could not be confirmed: the count and rounds.
     static constexpr const char* kUnreadFormat =

@@ -254,6 +254,7 @@ void PellivarDialect::onResolution(const std::string& command, Responder& out) {
     if (!half && channel < 0) return anomaly(command, "bad channel");
     if (op == '?' && command.size() == 4) {
         if (knobs_.echoQueries) out.replyLine(command);
+        if (command == knobs_.unansweredQuery) return;
         if (half) {
             const unsigned part = ch == 'e' ? (pixelRate_ >> 16) & 0xFFFF : pixelRate_ & 0xFFFF;
             out.replyLine(std::string("fU") + ch + hex(static_cast<int>(part), 4));

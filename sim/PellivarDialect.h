@@ -33,7 +33,7 @@ public:
         // The next set of this prefix loses its channel character on the
         // line: "fes091" is heard as "fes91" (AUX set to 1).
         std::string loseChannelOfNextSet;
-        std::string unansweredQuery;  // a setting's query ("fc?3") the unit never answers
+        std::string unansweredQuery;  // a setting's or a resolution value's query ("fc?3", "fU?3") the unit never answers
         // A setting's query answered with its value plus one more each time
         // (the value changes at the unit faster than it can be read).
         std::string restlessQuery;

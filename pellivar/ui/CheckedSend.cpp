@@ -74,6 +74,7 @@ CheckedSendOutcome CheckWithTheUnit(CPellivarApp& app, QWidget* parent, ReadBack
         }
     } while (check.Settle());
     outcome.report = check.Report();
+    outcome.notTaken = check.NotTaken() > 0;
     return outcome;
 }
 
@@ -82,7 +83,9 @@ void ShowCheckedSendOutcome(const CheckedSendOutcome& outcome, const std::string
     std::string text = what;
     if (outcome.lost) text += " was cut short: the connection to the unit was lost.\n";
     else if (outcome.aborted) text += " was stopped before the unit confirmed it.\n";
-    else text += " ended, but the unit did not take every value.\n";
+    // Not taken only where the unit answered otherwise than sent.
+    else if (outcome.notTaken) text += " ended, but the unit did not take every value.\n";
+    else text += " ended, but not every value could be confirmed.\n";
     ShowErrorBox(text + outcome.report);
 }
 

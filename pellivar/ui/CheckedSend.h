@@ -23,6 +23,7 @@ struct CheckedSendOutcome {
     bool lost = false;     // the connection went meanwhile
     bool aborted = false;  // the user closed a dialog before its batch's end
     std::string report;    // empty when the unit holds everything sent
+    bool notTaken = false; // the unit answered a value otherwise than sent
     int sent = 0;          // of a batch cut short: its commands sent...
     int total = 0;         // ...and in all
 };

@@ -77,11 +77,12 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
         EXPECT_EQ(check.state(2), ReadBack::State::Unsettled);
 
         // Only what differs is sent again; what was heard as sent is asked
-        // once more, what was sent again as often as the rule needs.
+        // once more, what was sent again as often as the rule needs, each
+        // with a spare query now that the line has lost a byte.
         link.sent.clear();
         EXPECT_EQ(check.QueueResends(), 1u);
         EXPECT_EQ(check.QueueQueries(), 3u);
-        EXPECT_EQ(link.sent, (std::vector<std::string>{"fWs41919", "fc?0", "fW?4", "fW?4", "fW?4", "fU?e"}));
+        EXPECT_EQ(link.sent, (std::vector<std::string>{"fWs41919", "fc?0", "fc?0", "fW?4", "fW?4", "fW?4", "fW?4", "fU?e", "fU?e"}));
         for (const char* reply : {"fc050", "fW41919", "fUe04ad"}) link.reply(reply);
         EXPECT_TRUE(check.Settle());
         EXPECT_EQ(check.state(0), ReadBack::State::Confirmed);
@@ -92,11 +93,11 @@ TEST(ReadBack, AValueIsConfirmedOnlyByItsOwnReplyWithTheValueSent) {
         link.sent.clear();
         EXPECT_EQ(check.QueueResends(), 0u);
         EXPECT_EQ(check.QueueQueries(), 1u);
-        EXPECT_EQ(link.sent, (std::vector<std::string>{"fW?4"}));
+        EXPECT_EQ(link.sent, (std::vector<std::string>{"fW?4", "fW?4"}));
         EXPECT_TRUE(check.Settle());
         EXPECT_EQ(check.state(1), ReadBack::State::Unsettled);
         EXPECT_EQ(check.Report(),
-                  "1 value(s) in the unit may differ from what was sent (0 read back different, 1 not confirmed):\n"
+                  "1 value(s) could not be confirmed (their answers did not agree, or did not come):\n"
                   "TUNER width: sent 1919, not confirmed");
         check.QueueQueries();
         link.reply("fW41919");
@@ -134,13 +135,13 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     link.sent.clear();
     check.QueueResends();
     check.QueueQueries();
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fc?0", "fs?0", "fs?0", "fs?0"}));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fss040", "fc?0", "fc?0", "fc?0", "fs?0", "fs?0", "fs?0", "fs?0"}));
     for (const char* reply : {"fc05", "fc05", "fs041", "fs041", "fs041"}) link.reply(reply);
     EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.state(0), ReadBack::State::Unsettled);
     EXPECT_EQ(contrast.Value(), 50);
     EXPECT_EQ(check.Report(),
-              "1 value(s) in the unit may differ from what was sent (1 read back different, 0 not confirmed):\n"
+              "1 value(s) read back different from what was sent:\n"
               "CD saturation: sent 40, the unit holds 41");
     EXPECT_EQ(check.Unanswered(), "\nCD contrast: answered 51, then 5, then 5, then 5, one the other with a byte lost");
     check.QueueResends();
@@ -159,7 +160,7 @@ TEST(ReadBack, AValueEntersItsPageOnlyOnceOneLostByteCannotHaveMadeIt) {
     EXPECT_FALSE(check.Settle());
     EXPECT_EQ(contrast.Value(), 51);
     EXPECT_EQ(check.Report(),
-              "1 value(s) in the unit may differ from what was sent (1 read back different, 0 not confirmed):\n"
+              "1 value(s) read back different from what was sent:\n"
               "CD saturation: sent 40, the unit holds 41");
 }
 
@@ -248,7 +249,7 @@ TEST(ReadBack, ValuesASentAgainCommandCouldHitAreReadAgain) {
     link.sent.clear();
     check.QueueResends();
     EXPECT_EQ(check.QueueQueries(), 2u);
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fXsd101", "fX?1", "fX?1", "fX?d", "fX?d", "fX?d"}));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fXsd101", "fX?1", "fX?1", "fX?1", "fX?d", "fX?d", "fX?d", "fX?d"}));
     // No byte lost from "fXsd101" makes a set of these ("fsd101" is none).
     EXPECT_EQ(check.state(2), ReadBack::State::Confirmed);
     EXPECT_EQ(check.state(3), ReadBack::State::Confirmed);
@@ -278,7 +279,7 @@ TEST(ReadBack, OneLostReplyLeavesTheRoundsLaterAnswersStanding) {
     link.sent.clear();
     EXPECT_EQ(check.QueueResends(), 1u);
     check.QueueQueries();
-    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "fU?3"), 1);
+    EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "fU?3"), 2);  // one answer more, and a spare
 
     // A reply the lost value's own could have become is no answer.
     ReadBack other(link);
@@ -293,6 +294,59 @@ TEST(ReadBack, OneLostReplyLeavesTheRoundsLaterAnswersStanding) {
     EXPECT_EQ(other.state(1), ReadBack::State::NoReply);
     EXPECT_EQ(other.state(2), ReadBack::State::Unsettled);
     EXPECT_EQ(other.got(2), "750");
+
+    // fU0's "fU0520" heard as "fU520", fU5's key: it is fU0's damaged reply
+    // and uses up fU0's query alone; the replies of fU1 to fU5 still count.
+    ReadBack far(link);
+    for (int ch = 0; ch < 6; ++ch) {
+        const std::string query = "fU?" + std::to_string(ch);
+        far.AddSet(query, "fUs" + std::to_string(ch) + std::to_string(ch == 0 ? 520 : 700 + ch), query);
+    }
+    far.QueueQueries();
+    link.reply("fU520");
+    for (int ch = 1; ch < 6; ++ch) link.reply("fU" + std::to_string(ch) + std::to_string(700 + ch));
+    far.Settle();
+    EXPECT_EQ(far.state(0), ReadBack::State::NoReply);
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(far.state(i), ReadBack::State::Unsettled) << i;  // heard as sent
+}
+
+// A line no query awaited (the unit's report of a change) after a value's
+// answers: those answers no longer decide it. It is asked again at once,
+// as a value retrieved, and its page takes what the unit then holds; a
+// value sent is not sent again over the unit's own change, and a value a
+// send may have reached is not put back over it.
+TEST(ReadBack, AValueReportedChangedAfterItsAnswersIsAskedAgain) {
+    RecordingLink link;
+    SubscribedInt contrast(SubscribedInt::Ranged{}, 50, "fc", CommandSpec::kDecimal, 0, 100);
+    contrast.SetChannel(0);
+    SubscribedInt zoom(SubscribedInt::Ranged{}, 91, "fe", CommandSpec::kDecimal, 1, 100);
+    zoom.SetChannel(0);
+    SubscribedInt aux(SubscribedInt::Ranged{}, 80, "fe", CommandSpec::kDecimal, 1, 100);
+    aux.SetChannel(9);
+    aux.SetUnitValue(80);
+    ReadBack check(link);
+    check.AddQuery("CD contrast", contrast);
+    check.AddValue("CD zoom", zoom);
+    check.AddWatched("AUX zoom", aux);
+    check.Sent("fes091");  // could be heard as "fes91": AUX set to 1
+    check.QueueQueries();
+    for (const char* reply : {"fc055", "fc055", "fe091", "fe91", "fe91"}) link.reply(reply);
+    link.sent.clear();
+    EXPECT_EQ(check.Reported("fc0"), 2u);
+    EXPECT_EQ(check.Reported("fe0"), 2u);
+    EXPECT_EQ(check.Reported("fe0"), 0u);  // a burst: its queries are out
+    EXPECT_EQ(check.Reported("fe9"), 2u);
+    EXPECT_EQ(check.Reported("fb0"), 0u);  // not followed
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?0", "fc?0", "fe?0", "fe?0", "fe?9", "fe?9"}));
+    for (const char* reply : {"fc060", "fc060", "fe077", "fe077", "fe91", "fe91"}) link.reply(reply);
+    EXPECT_FALSE(check.Settle());
+    EXPECT_FALSE(check.LossSeen());
+    EXPECT_EQ(contrast.Value(), 60);
+    EXPECT_EQ(zoom.Value(), 77);
+    EXPECT_EQ(zoom.UnitValue(), 77);
+    EXPECT_EQ(aux.Value(), 1);  // the unit's own change, not put back to 80
+    EXPECT_EQ(check.Report(), "");
+    EXPECT_EQ(check.QueueResends(), 0u);
 }
 
 TEST(ReadBack, AGammaCurveIsCheckedSlotBySlotAndReportsAreCut) {
@@ -311,7 +365,7 @@ TEST(ReadBack, AGammaCurveIsCheckedSlotBySlotAndReportsAreCut) {
     check.QueueQueries();
     check.Settle();
     const std::string report = check.Report();
-    EXPECT_EQ(report.rfind("30 value(s) in the unit may differ", 0), 0u) << report;
+    EXPECT_EQ(report.rfind("30 value(s) could not be confirmed", 0), 0u) << report;
     EXPECT_NE(report.find("\nCustom Gamma 2 Green, point 2: sent (64, 64), not confirmed"), std::string::npos) << report;
     EXPECT_NE(report.find("\nCustom Gamma 2 Green, point 12: sent"), std::string::npos) << report;
     EXPECT_EQ(report.find("point 13:"), std::string::npos) << report;

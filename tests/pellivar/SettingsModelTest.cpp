@@ -129,14 +129,15 @@ TEST(CLiveVideoSettings, AValueTakesOnlyWhatAReadBackConfirmedOnItsChannel) {
     link.poster.drain();
     EXPECT_EQ(contrast.Value(), 50);  // nothing before the round's end
     // "fc122" answers no query, and CD's contrast came once of twice: the
-    // line loses bytes, so each value needs three answers alike.
+    // line loses bytes, so each value needs three answers alike, and is
+    // asked once more than it still lacks.
     EXPECT_TRUE(check.Settle());
     EXPECT_EQ(check.Outstanding(), 3u);
     EXPECT_EQ(contrast.Value(), 50);
     EXPECT_EQ(o.count, 0);
     link.sent.clear();
     EXPECT_EQ(check.QueueQueries(), 3u);
-    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?f\n", "fm?0\n", "fc?0\n", "fc?0\n"}));
+    EXPECT_EQ(link.sent, (std::vector<std::string>{"fc?f\n", "fc?f\n", "fm?0\n", "fm?0\n", "fc?0\n", "fc?0\n", "fc?0\n"}));
     for (const char* reply : {"fcf35", "fm016", "fc022", "fc022"}) link.list->Dispatch(reply);
     link.poster.drain();
     EXPECT_FALSE(check.Settle());

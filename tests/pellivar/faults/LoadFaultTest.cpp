@@ -126,6 +126,9 @@ protected:
         sim_->setFaults(k);
     }
 
+    // The line lost a byte so far.
+    bool lossLanded() const { return sim_->bytesDropped() + sim_->replyBytesDropped() > 0; }
+
     // The line lost bytes in this test: a fault that hit nothing tests nothing.
     void expectLossLanded() {
         RecordProperty("bytes_lost_in", static_cast<int>(sim_->bytesDropped()));
@@ -158,8 +161,11 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(comm.GetPort().IsConnected());
         EXPECT_EQ(boxAbout("The connection to the unit was lost"), "");
-        const std::size_t at = box.find(" value(s) in the unit may differ");
-        const std::size_t said = at == std::string::npos ? 0 : std::stoul(box.substr(box.rfind('\n', at) + 1));
+        std::size_t said = 0;
+        for (const char* head : {" value(s) read back different", " value(s) could not be confirmed"}) {
+            const std::size_t at = box.find(head);
+            if (at != std::string::npos) said += std::stoul(box.substr(box.rfind('\n', at) + 1));
+        }
         EXPECT_EQ(said, differing.size()) << box;
         expectHonest(differing, box);
     }
@@ -755,8 +761,8 @@ TEST_F(LossyEdits, AStoppedExchangeOfAnEditedCurveLeavesNoPointSilentlyWrong) {
 // Advanced Upload of 720p60 alone over a line losing a byte in 100 both
 // ways: the box names no value the unit holds as sent. The seeds are runs
 // where a reply that passed a lost one was set aside, with every later one
-// of the round, and such values were named; PELLIVAR_UPLOAD_SEEDS ("1-24")
-// runs a sweep.
+// of the round, and such values were named; PELLIVAR_UPLOAD_SEEDS ("1-100")
+// runs a sweep, which skips a seed whose line lost no byte.
 class LossyResolutionUpload : public LossyExchange, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
@@ -803,6 +809,7 @@ TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
                    })));
     RecordProperty("named_but_held", static_cast<int>(held.size()));
     EXPECT_TRUE(held.empty()) << held.size() << " named, first: " << held.front() << "\n" << box;
+    if (!lossLanded()) GTEST_SKIP() << "the line lost no byte";
     expectHonest(differing, box);
 }
 
@@ -888,7 +895,7 @@ using FinalReplyLost = LossyExchange;
 TEST_F(FinalReplyLost, LoadEndsWithItsReadBackAndTheLineStays) {
     ASSERT_TRUE(connect());
     const std::vector<int> sent = setEveryValueOneOff();
-    loseEvery(384);
+    loseEvery(397);
     closeModalsAfter(120000);
     frame_->TreeBar()->OnLoad();
     ASSERT_EQ(sim_->log().count("T?j"), 1u) << "the last read-back's last end marker no longer loses its \"f\"";
@@ -903,6 +910,163 @@ TEST_F(FinalReplyLost, AdvancedUploadEndsWithItsReadBackAndTheLineStays) {
     page->OnUpload();
     ASSERT_EQ(sim_->log().count("fTj"), 1u) << "the upload's end marker no longer loses its \"?\"";
     expectReadBackOnALiveLine(differingAfterAdvancedUpload(), boxAbout("Advanced Upload"));
+}
+
+// What a read-back costs and what it leaves unconfirmed over a line that
+// loses a byte in 100 both ways: a full Advanced Upload (720p60 and the
+// four curves) and a Load of every per-source value. The box names no value
+// the unit holds as sent. Each records its queries and the values named but
+// held; PELLIVAR_FULL_UPLOAD_SEEDS and PELLIVAR_LOAD_SEEDS ("1-100") run a
+// sweep, which skips a seed whose line lost no byte.
+class ReadBackCost : public LossyExchange {
+protected:
+    void loseBothWays(std::uint64_t seed) {
+        sim::FaultKnobs k;
+        k.dropOneIn = 100;
+        k.dropSeed = seed;
+        k.replyDropOneIn = 100;
+        k.replyDropSeed = seed;
+        sim_->setFaults(k);
+    }
+
+    int queriesSent() {
+        const auto texts = sim_->log().texts();
+        return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.find('?') != std::string::npos;
+        }));
+    }
+
+    // The values a box names ("\n<name>: ...") that are not among `differing`.
+    static std::vector<std::string> namedButHeld(const std::string& box, const std::vector<std::string>& differing) {
+        std::vector<std::string> held;
+        std::size_t at = 0;
+        while ((at = box.find('\n', at)) != std::string::npos) {
+            const std::size_t end = box.find('\n', ++at);
+            const std::string line = box.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            const std::size_t colon = line.find(": ");
+            if (colon == std::string::npos) continue;
+            const std::string name = line.substr(0, colon);
+            if (std::find(differing.begin(), differing.end(), name) == differing.end()) held.push_back(name);
+        }
+        return held;
+    }
+
+    void expectNoneHeldNamed(const std::vector<std::string>& differing, const std::string& box) {
+        const std::vector<std::string> held = namedButHeld(box, differing);
+        RecordProperty("queries", queriesSent());
+        RecordProperty("named_but_held", static_cast<int>(held.size()));
+        if (!lossLanded()) GTEST_SKIP() << "the line lost no byte";
+        EXPECT_TRUE(held.empty()) << held.size() << " named, first: " << held.front() << "\n" << box;
+        expectHonest(differing, box);
+    }
+};
+
+class LossyFullUpload : public ReadBackCost, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(LossyFullUpload, NamesNoValueTheUnitHolds) {
+    ASSERT_TRUE(connect());
+    CAdvancedVideoView* page = prepareAdvancedUpload();
+    loseBothWays(GetParam());
+    closeModalsAfter(240000);
+    page->OnUpload();
+    expectNoneHeldNamed(differingAfterAdvancedUpload(), boxAbout("Advanced Upload"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays100, LossyFullUpload, ::testing::ValuesIn(seedsOr("PELLIVAR_FULL_UPLOAD_SEEDS", {1})));
+
+class LossyLoadBothWays : public ReadBackCost, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(LossyLoadBothWays, NamesNoValueTheUnitHolds) {
+    ASSERT_TRUE(connect());
+    const std::vector<int> sent = setEveryValueOneOff();
+    loseBothWays(GetParam());
+    closeModalsAfter(120000);
+    frame_->TreeBar()->OnLoad();
+    expectNoneHeldNamed(differingAfterLoad(sent), boxAbout("Load"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays100, LossyLoadBothWays, ::testing::ValuesIn(seedsOr("PELLIVAR_LOAD_SEEDS", {1})));
+
+// On a clean line each exchange costs its one read-back: Get asks every
+// value twice, an Advanced Upload every value sent once.
+TEST_F(ReadBackCost, ACleanLineCostsOneReadBack) {
+    ASSERT_TRUE(connect());
+    const std::size_t boxes = asks().size();
+    closeModalsAfter(60000);
+    frame_->TreeBar()->OnGet();
+    const int get = queriesSent();
+    RecordProperty("get_queries", get);
+    CAdvancedVideoView* page = prepareAdvancedUpload();
+    page->OnUpload();
+    const int upload = queriesSent() - get;
+    RecordProperty("upload_queries", upload);
+    EXPECT_EQ(asks().size(), boxes) << asks().back().text;
+    EXPECT_LE(get, 1229);
+    EXPECT_LE(upload, 138);
+}
+
+// A box says a value was not taken only where the unit answered it
+// otherwise than sent. An upload whose values the unit all holds, one of
+// them never answered, ends with that value under words that say it could
+// not be confirmed; with the curves' sets refused as well, the box says the
+// unit did not take every value and names the points apart.
+TEST_F(LossyExchange, AnUploadSaysNotTakenOnlyOfWhatTheUnitAnsweredOtherwise) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
+    frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[7].Row());
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->ResolutionCheck()->setChecked(true);
+    const auto first = static_cast<CustomOutputResolutionSettings::Field>(0);
+    const SubscribedInt& value = app_->GetCurrentDoc().GetOutputResolution().Value(first);
+    const std::string name = CCustomOutputRez::Name(first);
+    dialect([&](sim::PellivarDialect& d) { d.knobs().unansweredQuery = value.Command().BuildQuery(); });
+    closeModalsAfter(60000);
+    page->OnUpload();
+    EXPECT_EQ(differingAfterAdvancedUpload(), std::vector<std::string>{});
+    std::string box = boxAbout("Advanced Upload");
+    EXPECT_EQ(box, "Advanced Upload ended, but not every value could be confirmed.\n"
+                   "1 value(s) could not be confirmed (their answers did not agree, or did not come):\n" +
+                       name + ": sent " + std::to_string(value.Value()) + ", not confirmed");
+
+    app_->GetCurrentDoc().GetGammaLists()[0].GetAt(3)->y += 40;
+    page->GammaCheck()->setChecked(true);
+    page->CurveList()->setCurrentIndex(1);  // "Custom #1"
+    dialect([](sim::PellivarDialect& d) { d.knobs().refuseSetsOf = "fI"; });
+    page->OnUpload();
+    box = boxAbout("Advanced Upload");
+    EXPECT_EQ(box.rfind("Advanced Upload ended, but the unit did not take every value.\n", 0), 0u) << box;
+    EXPECT_NE(box.find("1 value(s) read back different from what was sent:\n" + CGammaCurveView::CurveName(0) +
+                       ", point 4: sent"),
+              std::string::npos) << box;
+    EXPECT_NE(box.find("\n1 value(s) could not be confirmed (their answers did not agree, or did not come):\n" + name + ": sent"),
+              std::string::npos) << box;
+}
+
+// A value read because an edit's send might have reached it ("fes091"
+// heard as "fes91" sets AUX) whose answers never agree: nothing was sent
+// to it and the unit holds what its page shows, so the box names it as a
+// value the change may have reached and does not call a change not taken.
+TEST_F(LossyEdits, AValueAChangeMayHaveReachedIsNotCalledNotTaken) {
+    ASSERT_TRUE(connect());
+    constexpr int kAux = 9;
+    dialect([](sim::PellivarDialect& d) { d.knobs().restlessQuery = "fe?9"; });
+    const std::size_t boxes = asks().size();
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(0, 0));  // CD, "Scaling"
+    CSliderPInt* size = frame_->SourcePage(0)->SliderById(1036);
+    ASSERT_NE(size, nullptr);
+    size->Edit()->clear();
+    QTest::keyClicks(size->Edit(), "91");
+    settle();
+    EXPECT_EQ(dialect([](sim::PellivarDialect& d) { return d.value("fe", 0); }), 91);
+    EXPECT_EQ(dialect([](sim::PellivarDialect& d) { return d.value("fe", kAux); }), 100);
+    EXPECT_EQ(app_->GetCurrentDoc().GetSourceSettings(kAux).Value(VideoSetting::ScaleZoomSize).Value(), 100);
+    ASSERT_EQ(asks().size(), boxes + 1);
+    const std::string box = asks().back().text;
+    EXPECT_EQ(box.rfind(std::string(SettledEdits::kUnconfirmedText) + "\n1 value(s) could not be confirmed", 0), 0u) << box;
+    EXPECT_NE(box.find("\n" + SettingName(kAux, VideoSetting::ScaleZoomSize) + ": a change to " +
+                       SettingName(0, VideoSetting::ScaleZoomSize) + " may have reached it; not confirmed, answered 100"),
+              std::string::npos) << box;
+    EXPECT_EQ(box.find("sent"), std::string::npos) << box;
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ protected:
     }
     // Every line the unit sent before now has been delivered: a marker line
     // injected after them has come through (deliveries keep the lines'
-    // order).
+    // order). On a line that loses bytes the marker may lose one too: it is
+    // injected again while none has come through.
     bool linesDelivered() {
         struct Marker final : ReplyWindow {
             void OnControlRequestCompleted(const std::string&) override { seen = true; }
@@ -166,8 +167,11 @@ protected:
         static constexpr const char* kMarker = "MARK";  // no reply of the unit begins so
         auto item = std::make_shared<SHItem>(kMarker, &marker);
         if (!app_->GetCommunicator().Subscribe(item)) return false;
-        sim_->inject(std::string(kMarker) + "\n");
-        const bool seen = waitFor([&] { return marker.seen; });
+        bool seen = false;
+        for (int tries = 0; tries < 5 && !seen; ++tries) {
+            sim_->inject(std::string(kMarker) + "\n");
+            seen = waitFor([&] { return marker.seen; }, 2000);
+        }
         item->Detach();
         app_->GetCommunicator().Unsubscribe(item.get());
         return seen;

@@ -344,7 +344,7 @@ TEST_F(MainFrame, ALineThatDiesDuringLoadIsReportedAsLost) {
     // Load names what the unit did not confirm.
     const std::string load = box("Error");
     EXPECT_EQ(load.rfind("Load was cut short: the connection to the unit was lost.\n", 0), 0u) << load;
-    EXPECT_NE(load.find("612 value(s) in the unit may differ from what was sent"), std::string::npos) << load;
+    EXPECT_NE(load.find("612 value(s) could not be confirmed"), std::string::npos) << load;
     EXPECT_NE(load.find("\nCD, Picture, Color Space (Auto Detect / HDTV / SDTV): sent Auto Detect, not confirmed"),
               std::string::npos)
         << load;
