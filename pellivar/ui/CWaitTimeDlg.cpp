@@ -92,6 +92,10 @@ void CWaitTimeDlg::UpdateProgress() {
         reject();
         return;
     }
+    // A unit that answered only with damaged lines to the last of the batch's
+    // queries has had it given up: the batch is over all the same, and its
+    // check judges what came.
+    if (!arrived_ && firstMarker_ != 0 && comm.SettledThrough() >= firstMarker_) arrived_ = true;
     // The batch's end came; the replies still on their way (the other
     // markers, a lost reply asked again by the communicator) are awaited
     // behind this dialog, so that none of them lands in the next batch and
