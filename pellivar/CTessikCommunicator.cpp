@@ -86,6 +86,7 @@ void CTessikCommunicator::OnLine(const std::string& line) {
             // The unit is still there: the queries awaited wait anew.
             replyDeadline_.emplace(clock_, timing_.replyLimitMs);
             reasks_ = 0;
+            heardSinceReply_ = true;
             return;
         }
     }
@@ -100,6 +101,7 @@ void CTessikCommunicator::OnLine(const std::string& line) {
             awaited_.erase(awaited_.begin(), it + 1);
             replyDeadline_.emplace(clock_, timing_.replyLimitMs);
             reasks_ = 0;
+            heardSinceReply_ = false;
             return;
         }
     }
@@ -107,7 +109,7 @@ void CTessikCommunicator::OnLine(const std::string& line) {
     const auto damaged = [&](const std::string& key) { return MayBeDamagedReply(line, key); };
     if (std::any_of(awaited_.begin(), awaited_.end(), [&](const Awaited& a) { return damaged(a.key); }) ||
         std::any_of(late_.begin(), late_.end(), [&](const LateReply& l) { return damaged(l.key); }))
-        heardSinceReask_ = true;
+        heardSinceReply_ = true;
     if (reportObserver_) poster_.post([observer = reportObserver_, line] { observer(line); });
 }
 
@@ -238,7 +240,6 @@ void CTessikCommunicator::Run() {
                     // reply to the one asked again would settle another and
                     // leave it awaited. Overdue is not lost: the replies of
                     // those given up may still come, before this one's.
-                    if (reasks_ == 0) heardSinceReask_ = false;
                     ++reasks_;
                     unanswered_ += awaited_.size() - 1;
                     for (auto it = awaited_.begin(); it + 1 != awaited_.end(); ++it) ExpectLate(*it, it->writes);
@@ -248,17 +249,18 @@ void CTessikCommunicator::Run() {
                     replyDeadline_.emplace(clock_, timing_.replyLimitMs);
                     lock.unlock();
                     port_->Write(query);  // a failed write reports the loss through the port
-                } else if (heardSinceReask_) {
-                    // The unit answers, but its replies to this query came
-                    // damaged: the query is given up, not the unit. Its
-                    // replies may still come late.
+                } else if (heardSinceReply_) {
+                    // A late or damaged reply came since the last reply: the
+                    // unit is there, only this query's replies did not come
+                    // whole. The query is given up, not the unit; its replies
+                    // may still come late.
                     unanswered_ += awaited_.size();
                     for (const Awaited& a : awaited_) ExpectLate(a, a.writes);
                     givenUpThrough_ = awaited_.back().number;
                     awaited_.clear();
                     replyDeadline_.reset();
                     reasks_ = 0;
-                    heardSinceReask_ = false;
+                    heardSinceReply_ = false;
                     continue;
                 } else {
                     // Silent to the query asked again too: the unit is gone.
@@ -321,6 +323,7 @@ void CTessikCommunicator::Send(std::string text, std::uint64_t number) {
         if (awaited_.empty()) {
             replyDeadline_.emplace(clock_, timing_.replyLimitMs);
             reasks_ = 0;
+            heardSinceReply_ = false;
         }
         awaited_.push_back({key, text, number});
     }

@@ -84,12 +84,14 @@ public:
     // user-interface thread, through the poster) why, and how many commands
     // did not reach the unit.
     //
-    // A unit that answers is not gone, though: when a line that reads as a
-    // reply with bytes lost on the way (see MayBeDamagedReply) came since the
-    // query was first asked again, that query too is given up as unanswered
-    // once its last wait has passed, the connection stays, and the queue goes
-    // on. The value it asked for could not be confirmed; whoever queued it
-    // learns that the batch is over from SettledThrough().
+    // A unit that answers is not gone, though: when a late reply (see below),
+    // or a line that reads as a reply with bytes lost on the way (see
+    // MayBeDamagedReply), came since the last reply that settled a query, the
+    // query asked again is given up as unanswered once its last wait has
+    // passed, the connection stays, and the queue goes on. The value it asked
+    // for could not be confirmed; whoever queued it learns that the batch is
+    // over from SettledThrough(). A unit that has gone for good is given up
+    // at its next query.
     //
     // A reply that was late, not lost, still comes after its query was
     // given up or asked again, and a query asked again may be answered once
@@ -200,9 +202,10 @@ private:
     // Called with mutex_ held: a write of `a` may still be answered `count` times.
     void ExpectLate(const Awaited& a, int count);
     int reasks_ = 0;  // times the last awaited query was asked again since a reply came
-    // A line that may be a damaged reply came since the last awaited query
-    // was first asked again: the unit is there.
-    bool heardSinceReask_ = false;
+    // A late reply, or a line that may be a damaged reply, came since the
+    // last reply that settled a query (or since the first query awaited was
+    // written): the unit is there.
+    bool heardSinceReply_ = false;
     std::uint64_t givenUpThrough_ = 0;  // the newest query given up while the unit answered
     bool inHand_ = false;  // the worker holds a command taken from the queue
     // Runs from the later of the oldest awaited query's write and the last
