@@ -191,8 +191,8 @@ void SettledEdits::WithdrawSuperseded() {
 
 // A round is judged once every reply is in. A reply lost on the way is
 // given up by the communicator when a later query is answered or asked
-// again, or (the last query) when the unit answers it only with damaged
-// lines; either way its number passes the round's last. The replies it has
+// again, or the last when only late or damaged lines come; either way its
+// number passes the round's last. The replies it has
 // judged are still on their way to the subscriptions then: the round is
 // judged at the step after. A reply that may still come late (a query asked
 // twice) would be taken for the next round's: that waits too.

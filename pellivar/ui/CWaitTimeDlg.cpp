@@ -92,8 +92,8 @@ void CWaitTimeDlg::UpdateProgress() {
         reject();
         return;
     }
-    // A unit that answered only with damaged lines to the last of the batch's
-    // queries has had it given up: the batch is over all the same, and its
+    // The last of the batch's queries given up on a unit that answered with
+    // late or damaged lines only: the batch is over all the same, and its
     // check judges what came.
     if (!arrived_ && firstMarker_ != 0 && comm.SettledThrough() >= firstMarker_) arrived_ = true;
     // The batch's end came; the replies still on their way (the other

@@ -28,7 +28,7 @@ class CPellivarApp;
 // has seen the reply to one of this dialog's own markers (by their numbers
 // in the queue), the batch's end. The batch has also ended when the
 // communicator gave up the last of its markers on a unit that answered with
-// damaged lines only (CTessikCommunicator::SettledThrough).
+// late or damaged lines only (CTessikCommunicator::SettledThrough).
 //
 // The caller takes the communicator's section before queuing the batch and
 // hands it to the dialog, which releases it once it is showing and has
