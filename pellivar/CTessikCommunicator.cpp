@@ -1,6 +1,7 @@
 #include "pellivar/CTessikCommunicator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace pellivar {
@@ -37,6 +38,11 @@ std::uint64_t CTessikCommunicator::AnsweredThrough() const {
     return answeredThrough_;
 }
 
+std::uint64_t CTessikCommunicator::SettledThrough() const {
+    std::lock_guard lock(mutex_);
+    return std::max(answeredThrough_, givenUpThrough_);
+}
+
 void CTessikCommunicator::ExpectLate(const Awaited& a, int count) {
     for (int i = 0; i < count; ++i)
         late_.push_back({a.key, platform::Deadline(clock_, timing_.replyReasks * timing_.replyLimitMs)});
@@ -52,6 +58,21 @@ std::string CTessikCommunicator::ReplyKeyOfQuery(const std::string& command) {
     return text.erase(q, 1);
 }
 
+bool CTessikCommunicator::MayBeDamagedReply(std::string_view line, std::string_view key) {
+    // The longest beginning of the line that is the key with characters left
+    // out (matching each character at its earliest place in the key).
+    std::size_t i = 0, k = 0;
+    for (; i < line.size(); ++i) {
+        const std::size_t at = key.find(line[i], k);
+        if (at == std::string_view::npos) break;
+        k = at + 1;
+    }
+    if (i == 0) return false;
+    if (line.back() == '\r') line.remove_suffix(1);  // a line ended "\r\n"
+    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(std::min(i, line.size())), line.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '-'; });
+}
+
 // A reply to an awaited query shows the unit is there: that query and every
 // one sent before it are settled (a lost earlier reply is no dead line).
 // Replies keep the order of the writes, so a late reply to an earlier write
@@ -65,6 +86,7 @@ void CTessikCommunicator::OnLine(const std::string& line) {
             // The unit is still there: the queries awaited wait anew.
             replyDeadline_.emplace(clock_, timing_.replyLimitMs);
             reasks_ = 0;
+            heardSinceReply_ = true;
             return;
         }
     }
@@ -79,9 +101,15 @@ void CTessikCommunicator::OnLine(const std::string& line) {
             awaited_.erase(awaited_.begin(), it + 1);
             replyDeadline_.emplace(clock_, timing_.replyLimitMs);
             reasks_ = 0;
+            heardSinceReply_ = false;
             return;
         }
     }
+    // A reply that lost bytes on the way answers nothing, yet the unit sent it.
+    const auto damaged = [&](const std::string& key) { return MayBeDamagedReply(line, key); };
+    if (std::any_of(awaited_.begin(), awaited_.end(), [&](const Awaited& a) { return damaged(a.key); }) ||
+        std::any_of(late_.begin(), late_.end(), [&](const LateReply& l) { return damaged(l.key); }))
+        heardSinceReply_ = true;
     if (reportObserver_) poster_.post([observer = reportObserver_, line] { observer(line); });
 }
 
@@ -221,6 +249,19 @@ void CTessikCommunicator::Run() {
                     replyDeadline_.emplace(clock_, timing_.replyLimitMs);
                     lock.unlock();
                     port_->Write(query);  // a failed write reports the loss through the port
+                } else if (heardSinceReply_) {
+                    // A late or damaged reply came since the last reply: the
+                    // unit is there, only this query's replies did not come
+                    // whole. The query is given up, not the unit; its replies
+                    // may still come late.
+                    unanswered_ += awaited_.size();
+                    for (const Awaited& a : awaited_) ExpectLate(a, a.writes);
+                    givenUpThrough_ = awaited_.back().number;
+                    awaited_.clear();
+                    replyDeadline_.reset();
+                    reasks_ = 0;
+                    heardSinceReply_ = false;
+                    continue;
                 } else {
                     // Silent to the query asked again too: the unit is gone.
                     awaited_.clear();
@@ -282,6 +323,7 @@ void CTessikCommunicator::Send(std::string text, std::uint64_t number) {
         if (awaited_.empty()) {
             replyDeadline_.emplace(clock_, timing_.replyLimitMs);
             reasks_ = 0;
+            heardSinceReply_ = false;
         }
         awaited_.push_back({key, text, number});
     }

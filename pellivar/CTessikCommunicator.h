@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace pellivar {
@@ -83,6 +84,15 @@ public:
     // user-interface thread, through the poster) why, and how many commands
     // did not reach the unit.
     //
+    // A unit that answers is not gone, though: when a late reply (see below),
+    // or a line that reads as a reply with bytes lost on the way (see
+    // MayBeDamagedReply), came since the last reply that settled a query, the
+    // query asked again is given up as unanswered once its last wait has
+    // passed, the connection stays, and the queue goes on. The value it asked
+    // for could not be confirmed; whoever queued it learns that the batch is
+    // over from SettledThrough(). A unit that has gone for good is given up
+    // at its next query.
+    //
     // A reply that was late, not lost, still comes after its query was
     // given up or asked again, and a query asked again may be answered once
     // per write. The unit answers in order, so such a reply comes before any
@@ -113,14 +123,26 @@ public:
     // The number of the newest query whose reply came (0: none yet): a batch
     // has ended once a query numbered from its end marker on is answered.
     std::uint64_t AnsweredThrough() const;
+    // As AnsweredThrough(), and also counting the newest query given up on a
+    // unit that still answered (see above): nothing written up to it is
+    // awaited any more, so a batch whose end marker it reaches is over, its
+    // replies in or given up.
+    std::uint64_t SettledThrough() const;
     // Queries whose reply never came although a later query's did (a reply
     // lost on the way, or a query the unit did not understand), or that were
-    // given up when a later one was asked again: the values they asked for
-    // were not read. Counted since the start.
+    // given up when a later one was asked again or while the unit answered
+    // other lines: the values they asked for were not read. Counted since the
+    // start.
     std::uint64_t QueriesUnanswered() const { return unanswered_.load(); }
     // The reply key of a queued query ("fc?3\n" gives "fc3"); empty for a
     // command that is not one query.
     static std::string ReplyKeyOfQuery(const std::string& command);
+    // Whether `line` can be a reply beginning with `key` that lost bytes on
+    // the way: some of the key's characters, in order, then only characters
+    // of a value (digits, hexadecimal digits, a sign). "fT50", "fj50" and
+    // "Tj50" may be "fTj50" damaged; a line of noise, or one from a line at
+    // the wrong speed, almost never reads so.
+    static bool MayBeDamagedReply(std::string_view line, std::string_view key);
 
     // Pacing: 0 normally; 1, 5 or 20 during bulk exchanges (pause units).
     void SetSendPauseFactor(int f) { sendPauseFactor_ = f < 0 ? 0 : f; }
@@ -180,6 +202,11 @@ private:
     // Called with mutex_ held: a write of `a` may still be answered `count` times.
     void ExpectLate(const Awaited& a, int count);
     int reasks_ = 0;  // times the last awaited query was asked again since a reply came
+    // A late reply, or a line that may be a damaged reply, came since the
+    // last reply that settled a query (or since the first query awaited was
+    // written): the unit is there.
+    bool heardSinceReply_ = false;
+    std::uint64_t givenUpThrough_ = 0;  // the newest query given up while the unit answered
     bool inHand_ = false;  // the worker holds a command taken from the queue
     // Runs from the later of the oldest awaited query's write and the last
     // awaited reply: a unit still answering earlier queries is not gone.

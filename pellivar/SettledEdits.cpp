@@ -206,8 +206,9 @@ void SettledEdits::WithdrawSuperseded() {
 }
 
 // A round is judged once every reply is in. A reply lost on the way is
-// given up by the communicator when a later query is answered, or asked
-// again; either way its number passes the round's last. The replies it has
+// given up by the communicator when a later query is answered or asked
+// again, or the last when only late or damaged lines come; either way its
+// number passes the round's last. The replies it has
 // judged are still on their way to the subscriptions then: the round is
 // judged at the step after. A reply that may still come late (a query asked
 // twice) would be taken for the next round's: that waits too.
@@ -217,7 +218,7 @@ std::string SettledEdits::Judge() {
         return {};
     }
     if (check_->Awaited() > 0) {
-        if (communicator_.AnsweredThrough() < lastQuery_) return {};
+        if (communicator_.SettledThrough() < lastQuery_) return {};
         if (!answered_) {
             answered_ = true;
             return {};

@@ -92,6 +92,10 @@ void CWaitTimeDlg::UpdateProgress() {
         reject();
         return;
     }
+    // The last of the batch's queries given up on a unit that answered with
+    // late or damaged lines only: the batch is over all the same, and its
+    // check judges what came.
+    if (!arrived_ && firstMarker_ != 0 && comm.SettledThrough() >= firstMarker_) arrived_ = true;
     // The batch's end came; the replies still on their way (the other
     // markers, a lost reply asked again by the communicator) are awaited
     // behind this dialog, so that none of them lands in the next batch and

@@ -26,7 +26,9 @@ class CPellivarApp;
 // answered twice, the second time while the next batch's dialog runs: a
 // reply with the marker's key closes the dialog only once the communicator
 // has seen the reply to one of this dialog's own markers (by their numbers
-// in the queue), the batch's end.
+// in the queue), the batch's end. The batch has also ended when the
+// communicator gave up the last of its markers on a unit that answered with
+// late or damaged lines only (CTessikCommunicator::SettledThrough).
 //
 // The caller takes the communicator's section before queuing the batch and
 // hands it to the dialog, which releases it once it is showing and has
@@ -47,6 +49,8 @@ public:
     void SetText(const QString& text);
     QString Text() const;
     QString ProgressText() const;
+    // The batch has ended: a reply to one of its markers came, or its last
+    // marker was given up on a unit that answered.
     bool MarkerArrived() const { return arrived_; }
     bool ConnectionLost() const { return lost_; }
     // Commands of the batch sent so far, and in all.

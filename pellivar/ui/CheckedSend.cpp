@@ -40,7 +40,9 @@ bool RunBatch(CPellivarApp& app, QWidget* parent, int pause, const QString& text
         for (int i = 0; i < markers; ++i) dialog.QueueEndMarker();
         dialog.SetText(text);
         dialog.exec();
-        // The dialog closed on a quiet line: every reply of the batch is in.
+        // The dialog closed on a quiet line: every reply of the batch is in,
+        // or was given up on a unit that answers (the check names what it
+        // could not confirm).
         arrived = dialog.MarkerArrived() && !dialog.ConnectionLost();
         if (!arrived) {
             if (dialog.ConnectionLost() || !comm.GetPort().IsConnected()) outcome.lost = true;

@@ -255,5 +255,24 @@ TEST_F(LinkFaultsConnected, TheSecondReplyToAQueryAskedAgainAnswersNoLaterQuery)
     EXPECT_EQ(comm_->QueriesAwaitingReply(), 1u);
 }
 
+// A damaged reply shows the unit is there: the query whose reply never comes
+// whole is given up once asked again, not the unit, and the line stays. A
+// unit silent from then on is given up at its next query.
+TEST_F(LinkFaultsConnected, ADamagedReplyKeepsTheLineUntilNothingComesBack) {
+    dialect([](sim::PellivarDialect& d) { d.knobs().unansweredQuery = "fc?3"; });
+    link_->UpdateUnitWithString("fc?3");
+    ASSERT_TRUE(waitForCommand("fc?3"));
+    sim_->inject("f350\n");  // "fc350" without its "c"
+    const std::uint64_t query = comm_->CommandsQueued();
+    ASSERT_TRUE(waitUntil([&] { return comm_->SettledThrough() == query; }, kLossBoundMs));
+    EXPECT_EQ(sim_->log().count("fc?3"), 1u + Timing{}.replyReasks);
+    EXPECT_TRUE(comm_->GetPort().IsConnected());
+    EXPECT_FALSE(lost_.has_value());
+    sim_->setFaults({.silent = true});
+    link_->UpdateUnitWithString("fc?4");
+    ASSERT_TRUE(poster_.drainUntil([&] { return lost_.has_value(); }, kLossBoundMs));
+    EXPECT_EQ(lost_->reason, CTessikCommunicator::kNoReplyReason);
+}
+
 }  // namespace
 }  // namespace pellivar::test

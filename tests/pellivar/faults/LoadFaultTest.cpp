@@ -1069,5 +1069,61 @@ TEST_F(LossyEdits, AValueAChangeMayHaveReachedIsNotCalledNotTaken) {
     EXPECT_EQ(box.find("sent"), std::string::npos) << box;
 }
 
+// The unit answers every write of one query only with its reply damaged on
+// the way (no reply of its own comes), while it answers the rest: the unit
+// is there, the query's value could not be confirmed, and the connection
+// stays. The damaged lines are those a lossy line once made of the end
+// markers' replies.
+class DamagedRepliesOnly : public LossyExchange {
+protected:
+    void answerOnlyDamaged(const std::string& query, std::vector<std::string> damaged) {
+        dialect([&](sim::PellivarDialect& d) { d.knobs().unansweredQuery = query; });
+        QObject::connect(&injector_, &QTimer::timeout, [this, query, damaged = std::move(damaged)] {
+            for (; writes_ < sim_->log().count(query); ++writes_) sim_->inject(damaged[writes_ % damaged.size()] + "\n");
+        });
+        injector_.start(1);
+    }
+    QTimer injector_;
+    std::size_t writes_ = 0;
+};
+
+TEST_F(DamagedRepliesOnly, AnUploadWhoseEndMarkersComeBackDamagedEndsWithItsCheck) {
+    ASSERT_TRUE(connect());
+    frame_->TreeBar()->Tree()->setCurrentItem(frame_->TreeBar()->ItemFor(-1, 1));
+    frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[7].Row());
+    CAdvancedVideoView* page = frame_->AdvancedView();
+    page->ResolutionCheck()->setChecked(true);
+    answerOnlyDamaged("fT?j", {"fT50", "fj50", "Tj50"});
+    closeModalsAfter(60000);
+    page->OnUpload();
+    // The last marker was asked again until it was given up.
+    EXPECT_GE(writes_, 3u + Timing{}.replyReasks);
+    EXPECT_TRUE(waitForEditsDone());
+    EXPECT_TRUE(app_->GetCommunicator().GetPort().IsConnected());
+    EXPECT_EQ(boxAbout("The connection to the unit was lost"), "");
+    EXPECT_EQ(differingAfterAdvancedUpload(), std::vector<std::string>{});
+    EXPECT_EQ(boxAbout("Advanced Upload"), "");
+}
+
+// The unit reports a change; its value is asked, and every answer comes
+// back damaged.
+TEST_F(DamagedRepliesOnly, AReportedValueWhoseAnswersComeBackDamagedIsNamedAndTheLineStays) {
+    ASSERT_TRUE(connect());
+    SubscribedInt& cd = app_->GetCurrentDoc().GetSourceSettings(0).Value(VideoSetting::ScaleZoomSize);
+    const int shown = cd.Value();
+    dialect([](sim::PellivarDialect& d) { d.setValue("fe", 0, 75); });
+    answerOnlyDamaged("fe?0", {"f075", "e075"});
+    sim_->inject("fe075\n");
+    ASSERT_TRUE(linesDelivered());
+    settle();
+    EXPECT_GE(writes_, 1u + Timing{}.replyReasks);
+    EXPECT_TRUE(app_->GetCommunicator().GetPort().IsConnected());
+    EXPECT_EQ(boxAbout("The connection to the unit was lost"), "");
+    EXPECT_EQ(cd.Value(), shown);
+    const std::string box = asks().back().text;
+    EXPECT_EQ(box.rfind("1 value(s) could not be read back from the unit", 0), 0u) << box;
+    EXPECT_NE(box.find("\n" + SettingName(0, VideoSetting::ScaleZoomSize) + ":"), std::string::npos) << box;
+}
+
 }  // namespace
 }  // namespace pellivar::test
