@@ -70,6 +70,16 @@ protected:
         sim_->setFaults(k);
     }
 
+    // Each byte lost with probability 1/100 both ways, from the same seed.
+    void loseBothWays(std::uint64_t seed) {
+        sim::FaultKnobs k;
+        k.dropOneIn = 100;
+        k.dropSeed = seed;
+        k.replyDropOneIn = 100;
+        k.replyDropSeed = seed;
+        sim_->setFaults(k);
+    }
+
     // The settings whose page shows another value than the unit holds, of
     // every source, or of one setting's.
     std::vector<std::string> pagesNotAsTheUnit(int onlySetting = -1) {
@@ -359,12 +369,7 @@ TEST_P(GetThenOpen, TheOpenedDocumentShowsItsFilesValues) {
         for (std::size_t i = 0; i < kVideoSettingCount; ++i)
             held.push_back(app_->GetCurrentDoc().GetSourceSettings(s).Value(static_cast<VideoSetting>(i)).Value());
     unitOneOffTheDefaults();
-    sim::FaultKnobs k;
-    k.dropOneIn = 100;
-    k.dropSeed = GetParam();
-    k.replyDropOneIn = 100;
-    k.replyDropSeed = GetParam();
-    sim_->setFaults(k);
+    loseBothWays(GetParam());
     closeModalsAfter(120000);
     frame_->TreeBar()->OnGet();
     ASSERT_TRUE(frame_->OpenDocument(file));
@@ -771,12 +776,7 @@ TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
     frame_->ResolutionView()->LoadStandard(kStandardOutputFormats[7].Row());
     CAdvancedVideoView* page = frame_->AdvancedView();
     page->ResolutionCheck()->setChecked(true);
-    sim::FaultKnobs k;
-    k.dropOneIn = 100;
-    k.dropSeed = GetParam();
-    k.replyDropOneIn = 100;
-    k.replyDropSeed = GetParam();
-    sim_->setFaults(k);
+    loseBothWays(GetParam());
     closeModalsAfter(240000);
     // Every round runs behind its dialog: nothing goes to the unit or is
     // awaited from it while none is up.
@@ -920,15 +920,6 @@ TEST_F(FinalReplyLost, AdvancedUploadEndsWithItsReadBackAndTheLineStays) {
 // sweep, which skips a seed whose line lost no byte.
 class ReadBackCost : public LossyExchange {
 protected:
-    void loseBothWays(std::uint64_t seed) {
-        sim::FaultKnobs k;
-        k.dropOneIn = 100;
-        k.dropSeed = seed;
-        k.replyDropOneIn = 100;
-        k.replyDropSeed = seed;
-        sim_->setFaults(k);
-    }
-
     int queriesSent() {
         const auto texts = sim_->log().texts();
         return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
