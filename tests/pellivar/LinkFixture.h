@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(sim_->start()) << sim_->error();
         const std::string path = sim_->slavePath();
         comm_ = std::make_unique<CTessikCommunicator>(
-            poster_, counting_, Timing{}, [path](int n) { return n == kComPort ? path : std::string(); });
+            poster_, counting_, timing_, [path](int n) { return n == kComPort ? path : std::string(); });
         comm_->GetPort().SetWriteObserver([this](std::int64_t t, const std::string& text) {
             std::lock_guard lock(writesMutex_);
             writes_.push_back({t, text});
@@ -145,6 +145,7 @@ protected:
     }
 
     platform::ScaledClock clock_;
+    Timing timing_;  // the communicator's, as a test sets it before SetUp
     // The link's: replies are judged once the processor has caught up, and
     // the reply limit does not run while it does (at kScale a held-up
     // simulator's thread would cost the limit kScale times its delay). The

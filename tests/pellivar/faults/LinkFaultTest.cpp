@@ -239,20 +239,33 @@ TEST_F(LinkFaultsConnected, AnOverdueQueryWaitsForTheSectionToBeFree) {
 
 // A late reply, not a lost one, comes twice once its query is asked again:
 // the line is not quiet until the second has come, and it is the old query's,
-// answering no later one.
-TEST_F(LinkFaultsConnected, TheSecondReplyToAQueryAskedAgainAnswersNoLaterQuery) {
+// answering no later one. The unit's answers are held and handed over only
+// once the program has done what comes before them (asked again; asked
+// anew), and the reply limit is long, so a busy machine's stalls decide
+// nothing.
+class LinkFaultsHandedReplies : public LinkFaultsConnected {
+protected:
+    LinkFaultsHandedReplies() { timing_.replyLimitMs = 4 * Timing{}.replyLimitMs; }
+};
+
+TEST_F(LinkFaultsHandedReplies, TheSecondReplyToAQueryAskedAgainAnswersNoLaterQuery) {
     RecordingWindow window;
-    ASSERT_TRUE(comm_->Subscribe(std::make_shared<SHItem>("fTj", &window)));
-    sim_->setFaults({.replyDelayMs = Timing{}.replyLimitMs * 7 / 4});
-    link_->UpdateUnitWithString("fT?j");
+    ASSERT_TRUE(comm_->Subscribe(std::make_shared<SHItem>("fc", &window)));
+    dialect([](sim::PellivarDialect& d) { d.knobs().holdSettingAnswers = true; });
+    const auto held = [&] { return dialect([](sim::PellivarDialect& d) { return d.knobs().heldAnswers; }); };
+    link_->UpdateUnitWithString("fc?3");
+    ASSERT_TRUE(waitForCommand("fc?3", 2));
+    ASSERT_TRUE(waitUntil([&] { return held().size() == 2; }));
+    sim_->inject(held()[0] + "\n");
     ASSERT_TRUE(poster_.drainUntil([&] { return window.lines.size() == 1; }, 3000));
-    ASSERT_EQ(sim_->log().count("fT?j"), 2u) << "the late reply came before the query was asked again";
+    EXPECT_EQ(sim_->log().count("fc?3"), 2u) << "asked a third time before the first answer came";
     EXPECT_EQ(comm_->QueriesAwaitingReply(), 1u);  // the other write's reply, still to come
-    sim_->setFaults({.silent = true});  // the replies on their way still come
-    link_->UpdateUnitWithString("fT?j");
-    ASSERT_TRUE(waitForCommand("fT?j", 3));
+    link_->UpdateUnitWithString("fc?3");
+    ASSERT_TRUE(waitUntil([&] { return comm_->QueriesAwaitingReply() == 2; }));
+    sim_->inject(held()[1] + "\n");
     ASSERT_TRUE(poster_.drainUntil([&] { return window.lines.size() == 2; }, 3000));
-    EXPECT_EQ(comm_->QueriesAwaitingReply(), 1u);
+    EXPECT_EQ(comm_->QueriesAwaitingReply(), 1u);  // the new query's
+    EXPECT_LT(comm_->AnsweredThrough(), comm_->CommandsQueued()) << "the old query's reply answered the new one";
 }
 
 // A damaged reply shows the unit is there: the query whose reply never comes
