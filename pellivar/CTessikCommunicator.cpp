@@ -248,7 +248,7 @@ void CTessikCommunicator::Run() {
                     const std::string query = awaited_.back().query;
                     replyDeadline_.emplace(clock_, timing_.replyLimitMs);
                     lock.unlock();
-                    port_->Write(query);  // a failed write reports the loss through the port
+                    if (port_->Write(query)) ++askedAgain_;  // a failed write reports the loss through the port
                 } else if (heardSinceReply_) {
                     // A late or damaged reply came since the last reply: the
                     // unit is there, only this query's replies did not come

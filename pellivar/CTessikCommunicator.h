@@ -134,6 +134,8 @@ public:
     // other lines: the values they asked for were not read. Counted since the
     // start.
     std::uint64_t QueriesUnanswered() const { return unanswered_.load(); }
+    // Overdue queries written again by the link itself, since the start.
+    std::uint64_t QueriesAskedAgain() const { return askedAgain_.load(); }
     // The reply key of a queued query ("fc?3\n" gives "fc3"); empty for a
     // command that is not one query.
     static std::string ReplyKeyOfQuery(const std::string& command);
@@ -215,6 +217,7 @@ private:
     ReportObserver reportObserver_;
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> unanswered_{0};
+    std::atomic<std::uint64_t> askedAgain_{0};
 
     std::atomic<int> sendPauseFactor_{0};
     std::atomic<bool> longWait_{true};

@@ -979,21 +979,33 @@ TEST_P(LossyLoadBothWays, NamesNoValueTheUnitHolds) {
 INSTANTIATE_TEST_SUITE_P(BothWays100, LossyLoadBothWays, ::testing::ValuesIn(seedsOr("PELLIVAR_LOAD_SEEDS", {1})));
 
 // On a clean line each exchange costs its one read-back: Get asks every
-// value twice, an Advanced Upload every value sent once.
+// value twice, an Advanced Upload every value sent once. Counted are the
+// read-back's queries: a busy machine can hold a reply in the kernel past
+// its limit, and the link's asking again, or the power query's, is not the
+// read-back's cost.
 TEST_F(ReadBackCost, ACleanLineCostsOneReadBack) {
     ASSERT_TRUE(connect());
     const std::size_t boxes = asks().size();
+    const auto asked = [&] {
+        const auto texts = sim_->log().texts();
+        const auto power = std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.rfind("P1P?", 0) == 0;
+        });
+        return queriesSent() - static_cast<int>(power) -
+               static_cast<int>(app_->GetCommunicator().QueriesAskedAgain());
+    };
     closeModalsAfter(60000);
     frame_->TreeBar()->OnGet();
-    const int get = queriesSent();
+    const int get = asked();
     RecordProperty("get_queries", get);
     CAdvancedVideoView* page = prepareAdvancedUpload();
     page->OnUpload();
-    const int upload = queriesSent() - get;
+    const int upload = asked() - get;
+    RecordProperty("asked_again", static_cast<int>(app_->GetCommunicator().QueriesAskedAgain()));
     RecordProperty("upload_queries", upload);
     EXPECT_EQ(asks().size(), boxes) << asks().back().text;
-    EXPECT_LE(get, 1229);
-    EXPECT_LE(upload, 138);
+    EXPECT_LE(get, 1228);
+    EXPECT_LE(upload, 137);
 }
 
 // A box says a value was not taken only where the unit answered it
