@@ -782,15 +782,22 @@ TEST_P(LossyResolutionUpload, NamesNoValueTheUnitHolds) {
     // awaited from it while none is up.
     CTessikCommunicator& comm = app_->GetCommunicator();
     int outside = 0;
+    std::string first;  // what the first such sample saw
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() == nullptr && (comm.QueuedCommands() > 0 || comm.QueriesAwaitingReply() > 0))
-            ++outside;
+        if (QApplication::activeModalWidget() != nullptr || (comm.QueuedCommands() == 0 && comm.QueriesAwaitingReply() == 0))
+            return;
+        if (outside++ > 0) return;
+        first = "queued " + std::to_string(comm.QueuedCommands()) + ", awaited " +
+                std::to_string(comm.QueriesAwaitingReply()) + ", settled through " +
+                std::to_string(comm.SettledThrough()) + " of " + std::to_string(comm.CommandsQueued()) + "; shown:";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) first += std::string(" ") + w->metaObject()->className();
     });
     sampler.start(5);
     page->OnUpload();
     sampler.stop();
-    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(outside, 0) << first;
     const std::vector<std::string> differing = differingAfterAdvancedUpload();
     const std::string box = boxAbout("Advanced Upload");
     std::vector<std::string> names;
