@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -60,9 +61,11 @@ public:
     static constexpr auto kHeldUp = 500ms;
     LineSettings expectedLine() const override { return LineSettings::eightN2(19200); }
     void onBytes(std::string_view bytes, sim::Responder& out) override {
+        ++taken;
         std::this_thread::sleep_for(kHeldUp);
         out.replyRaw(bytes);
     }
+    std::atomic<int> taken{0};  // inputs the processor has begun to work on
 };
 
 }  // namespace
@@ -232,7 +235,9 @@ TEST(Simulator, ACatchingUpClockHoldsStillWhileItWaitsOnlyWhenToldTo) {
     // The simulator's delay on that clock.
     constexpr std::int64_t kHeldUpMs = std::chrono::milliseconds(HeldUpDialect::kHeldUp).count() * kFactor;
     ScaledClock scaled(static_cast<double>(kFactor));
-    sim::Simulator sim(std::make_unique<HeldUpDialect>(), scaled);
+    auto heldUp = std::make_unique<HeldUpDialect>();
+    const HeldUpDialect& dialect = *heldUp;
+    sim::Simulator sim(std::move(heldUp), scaled);
     ASSERT_TRUE(sim.start()) << sim.error();
     SerialLine line(scaled);
     ASSERT_TRUE(line.open(sim.slavePath()));
@@ -244,10 +249,12 @@ TEST(Simulator, ACatchingUpClockHoldsStillWhileItWaitsOnlyWhenToldTo) {
         clock.holdWhileCatchingUp(hold);
         const std::int64_t start = clock.nowMs();
         const std::int64_t scaledStart = scaled.nowMs();
+        const int taken = dialect.taken.load();
         ASSERT_TRUE(line.writeAll("?"));
         // The pty hands the byte on a moment after the write: the simulator
-        // is behind once it is there.
-        ASSERT_TRUE(WaitUntil([&] { return !sim.caughtUp(); }, 2000));
+        // is behind once it works on it. (Asked meanwhile, caughtUp() may
+        // wait for the work and then rightly say it is done.)
+        ASSERT_TRUE(WaitUntil([&] { return dialect.taken.load() > taken; }, 2000));
         clock.sleepMs(1);  // returns once the echo has been written
         EXPECT_TRUE(sim.caughtUp());
         EXPECT_GE(scaled.nowMs() - scaledStart, kHeldUpMs - 20);
